@@ -1,0 +1,66 @@
+// main_thread_queue.cpp - the main thread's task loop.
+#include "common/sync/main_thread_queue.h"
+
+namespace zarvo::sync {
+
+void MainThreadQueue::Post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  cv_.notify_all();
+}
+
+void MainThreadQueue::Run() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    cv_.wait(lock, [this] { return quit_ || !tasks_.empty(); });
+    if (quit_) return;
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    lock.unlock();
+    task();
+    task = nullptr;  // captured references go before the next task runs
+    lock.lock();
+  }
+}
+
+void MainThreadQueue::Quit() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  cv_.notify_all();
+}
+
+size_t MainThreadQueue::RunPending() {
+  size_t count = 0;
+  while (true) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (tasks_.empty()) return count;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+    ++count;
+  }
+}
+
+bool MainThreadQueue::RunUntil(const std::function<bool()>& done,
+                               std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    RunPending();
+    if (done()) return true;
+    std::unique_lock lock(mutex_);
+    if (!cv_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) {
+      lock.unlock();
+      RunPending();
+      return done();
+    }
+  }
+}
+
+}  // namespace zarvo::sync

@@ -1,0 +1,69 @@
+// dynamic_library_posix.cpp - dlopen/dlsym with the Windows bare names.
+//
+// "Foo.dll" maps to "libFoo.so", looked up first in the system folder under
+// ZARVO_ROOT, then beside the running executable, then by the loader's own
+// search.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+
+#include "platform/dynamic_library.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace zarvo::platform {
+namespace {
+
+class PosixLibrary : public DynamicLibrary {
+ public:
+  explicit PosixLibrary(void* handle) : handle_(handle) {}
+  ~PosixLibrary() override { ::dlclose(handle_); }
+  void* Resolve(const char* name) override { return ::dlsym(handle_, name); }
+
+ private:
+  void* handle_;
+};
+
+std::string SharedObjectName(const std::string& bare_name) {
+  std::string stem = bare_name;
+  const std::string dll = ".dll";
+  if (stem.size() > dll.size()) {
+    std::string tail = stem.substr(stem.size() - dll.size());
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == dll) stem.resize(stem.size() - dll.size());
+  }
+  return "lib" + stem + ".so";
+}
+
+std::string ExecutableFolder() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<size_t>(n));
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+class PosixLibraryLoader : public LibraryLoader {
+ public:
+  std::shared_ptr<DynamicLibrary> Load(const std::string& bare_name) override {
+    const std::string file = SharedObjectName(bare_name);
+    for (const std::string& folder : {SystemFolder(), ExecutableFolder()}) {
+      const std::string path = JoinPath(folder, file);
+      if (folder.empty() || !FileExists(path)) continue;
+      if (void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+        return std::make_shared<PosixLibrary>(handle);
+    }
+    if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))
+      return std::make_shared<PosixLibrary>(handle);
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<LibraryLoader> SystemLibraryLoader() { return std::make_unique<PosixLibraryLoader>(); }
+
+}  // namespace zarvo::platform

@@ -1,0 +1,31 @@
+// temp_root.h - a temporary ZARVO_ROOT for one test.
+//
+// Creates a fresh folder, points ZARVO_ROOT at it for the test's life and
+// removes it afterwards, so nothing a test does touches the real machine.
+#pragma once
+
+#include <string>
+
+namespace zarvo::testing {
+
+class TempRoot {
+ public:
+  TempRoot();
+  ~TempRoot();
+  TempRoot(const TempRoot&) = delete;
+  TempRoot& operator=(const TempRoot&) = delete;
+
+  const std::string& path() const { return path_; }
+  // <root>/<relative>, with its parent folders created.
+  std::string Make(const std::string& relative) const;
+  // Writes `content` to <root>/<relative>, creating folders.
+  std::string WriteFile(const std::string& relative, const std::string& content) const;
+  static std::string ReadFile(const std::string& path);
+
+ private:
+  std::string path_;
+  std::string previous_root_;
+  bool had_previous_root_ = false;
+};
+
+}  // namespace zarvo::testing
