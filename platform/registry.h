@@ -55,7 +55,10 @@ class RegistryError : public std::runtime_error {
   long code_;
 };
 
-// An open key. Read-only keys refuse every change with RegistryError.
+// An open key. Read-only keys refuse every change with RegistryError, and
+// so does a key that has been deleted since it was opened. A read through an
+// open key throws RegistryError only when the store itself fails (the file
+// became unreadable); a missing value is never an error.
 class RegistryKey {
  public:
   virtual ~RegistryKey() = default;
@@ -77,7 +80,8 @@ class Registry {
  public:
   virtual ~Registry() = default;
   // Opens an existing key; nullptr when it does not exist or cannot be
-  // opened. Never creates anything.
+  // opened (no store yet, a damaged store, write access refused). Never
+  // creates anything.
   virtual std::unique_ptr<RegistryKey> OpenKey(RegHive hive, const std::string& path,
                                                RegAccess access) = 0;
   virtual bool KeyExists(RegHive hive, const std::string& path) = 0;
@@ -85,6 +89,8 @@ class Registry {
   // Throws RegistryError when the store refuses.
   virtual std::unique_ptr<RegistryKey> CreateKey(RegHive hive, const std::string& path) = 0;
   // Deletes the key with its values and subkeys; false when it did not exist.
+  // Throws RegistryError when the store refuses (a hive's root, no write
+  // access, a damaged store).
   virtual bool DeleteKey(RegHive hive, const std::string& path) = 0;
 };
 
