@@ -17,6 +17,9 @@ namespace zarvo::platform {
 // for the framework alone.
 void PrepareServiceProcess();
 
+// Writes an error entry to the system's event log.
+void WriteEventLogError(const std::string& service_name, const std::string& text);
+
 // Starts the service on its service thread and delivers control requests
 // to it until it stops; meanwhile the calling (main) thread runs
 // `main_queue`. Returns the process exit code: 0 after a stop, 1 when the

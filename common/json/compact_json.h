@@ -8,10 +8,10 @@
 // history file and the login bodies.
 #pragma once
 
+#include <rapidjson/document.h>
+
 #include <string>
 #include <string_view>
-
-#include <rapidjson/document.h>
 
 namespace zarvo::json {
 

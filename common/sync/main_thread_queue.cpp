@@ -1,7 +1,12 @@
 // main_thread_queue.cpp - the main thread's task loop.
 #include "common/sync/main_thread_queue.h"
 
+#include <algorithm>
+
 namespace zarvo::sync {
+namespace {
+constexpr std::chrono::milliseconds kRecheck{5};
+}  // namespace
 
 void MainThreadQueue::Post(std::function<void()> task) {
   {
@@ -54,12 +59,12 @@ bool MainThreadQueue::RunUntil(const std::function<bool()>& done,
   while (true) {
     RunPending();
     if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // `done` may turn true without a task (another thread's doing), so it
+    // is looked at again after a short wait as well.
     std::unique_lock lock(mutex_);
-    if (!cv_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) {
-      lock.unlock();
-      RunPending();
-      return done();
-    }
+    cv_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kRecheck),
+                   [this] { return !tasks_.empty(); });
   }
 }
 

@@ -37,7 +37,9 @@ void ThreadRunner::Finished(std::shared_ptr<WorkerThread> thread) {
   });
 }
 
-size_t ThreadRunner::LiveCount() const { return live_.load(); }
+size_t ThreadRunner::LiveCount() const {
+  return live_.load();
+}
 
 bool ThreadRunner::WaitAllReleased(std::chrono::milliseconds timeout) {
   return main_queue_.RunUntil([this] { return live_.load() == 0; }, timeout);

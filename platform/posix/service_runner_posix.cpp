@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 #include "platform/service_runner.h"
@@ -82,6 +82,13 @@ void PrepareServiceProcess() {
   sigset_t set = ControlSignals();
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
+}
+
+void WriteEventLogError(const std::string& service_name, const std::string& text) {
+  ::openlog(service_name.c_str(), LOG_PID, LOG_DAEMON);
+  ::syslog(LOG_ERR, "%s", text.c_str());
+  ::closelog();
+  std::fprintf(stderr, "%s: %s\n", service_name.c_str(), text.c_str());
 }
 
 int RunService(const std::string& service_name, ServiceModule& module,

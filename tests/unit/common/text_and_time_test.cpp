@@ -1,0 +1,65 @@
+// text_and_time_test.cpp - UTF conversions, trimming, case, calendar
+// arithmetic and the regional date-time texts.
+#include <gtest/gtest.h>
+
+#include "common/text/text.h"
+#include "common/text/utf.h"
+#include "common/time/local_date_time.h"
+#include "platform/regional_format.h"
+
+namespace zarvo {
+namespace {
+
+TEST(Utf, RoundTripsAndRepairsBrokenInput) {
+  const std::string mixed = "a\xC3\xA9\xDB\x8C\xF0\x9F\x98\x80";  // a é ی 😀
+  EXPECT_EQ(text::Utf16ToUtf8(text::Utf8ToUtf16(mixed)), mixed);
+  EXPECT_EQ(text::Utf8ToUtf16(mixed).size(), 5u);  // the emoji takes a surrogate pair
+  EXPECT_EQ(text::Utf32ToUtf8(text::Utf8ToUtf32("\xFF"
+                                                "a\xC3")),
+            "\xEF\xBF\xBD"
+            "a\xEF\xBF\xBD");
+  EXPECT_EQ(text::Utf16ToUtf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
+}
+
+TEST(Text, TrimRemovesBlanksAndControlCharactersOnly) {
+  EXPECT_EQ(text::TrimControl(" \t\r\n api/x \x01"), "api/x");
+  EXPECT_EQ(text::TrimControl("\xC2\xA0x"), "\xC2\xA0x");  // no-break space stays
+  EXPECT_EQ(text::TrimControl("   "), "");
+}
+
+TEST(Text, UpperCaseAndAsciiFolding) {
+  EXPECT_EQ(text::UpperCase("api/calllog"), "API/CALLLOG");
+  EXPECT_TRUE(text::EqualsIgnoreAsciiCase("CallHistoryPassword", "callhistorypassword"));
+  EXPECT_TRUE(text::StartsWithIgnoreAsciiCase("HKEY_local_machine\\x", "HKEY_LOCAL_MACHINE"));
+  EXPECT_FALSE(text::StartsWithIgnoreAsciiCase("HKLM", "HKEY_LOCAL_MACHINE"));
+}
+
+TEST(LocalDateTime, DaySerialsAndDifferences) {
+  using time::LocalDateTime;
+  EXPECT_EQ(time::DaySerial({1899, 12, 30}), 0);
+  EXPECT_EQ(time::DaySerial({1900, 1, 1}), 2);
+  EXPECT_EQ(time::DaySerial({2026, 12, 15}), 46371);
+  const LocalDateTime t{2026, 3, 1, 0, 0, 5, 0};
+  EXPECT_EQ(time::YesterdayMidnight(t), (LocalDateTime{2026, 2, 28, 0, 0, 0, 0}));
+  EXPECT_EQ(time::WholeSecondsBetween({2026, 2, 28, 23, 59, 59, 900}, t), 5);
+  EXPECT_EQ(time::AddMilliseconds({2024, 12, 31, 23, 59, 59, 999}, 1),
+            (LocalDateTime{2025, 1, 1, 0, 0, 0, 0}));
+  EXPECT_FALSE(time::IsValid({2025, 2, 29}));
+  EXPECT_EQ(time::EventDateText({2026, 1, 5, 7, 8, 9}), "05/01/2026");
+  EXPECT_EQ(time::EventTimeText({2026, 1, 5, 7, 8, 9}), "07:08:09");
+}
+
+TEST(RegionalFormat, WritesAndReadsBackTheSameMoment) {
+  const time::LocalDateTime t{2026, 12, 15, 9, 5, 7, 0};
+  EXPECT_EQ(platform::LocaleDateTimeText(t), "15/12/2026 09:05:07");
+  EXPECT_EQ(platform::ParseLocaleDateTime("15/12/2026 09:05:07"), t);
+  const time::LocalDateTime midnight{2026, 12, 14};
+  EXPECT_EQ(platform::LocaleDateTimeText(midnight), "14/12/2026");
+  EXPECT_EQ(platform::ParseLocaleDateTime("14/12/2026"), midnight);
+  for (const char* bad : {"", "46370", "32/12/2026", "15/12/2026 25:00:00", "15-12-2026",
+                          "15/12/2026 09:05:07x", "0"})
+    EXPECT_FALSE(platform::ParseLocaleDateTime(bad).has_value()) << bad;
+}
+
+}  // namespace
+}  // namespace zarvo
