@@ -1,0 +1,115 @@
+// caller_id_service.h - the service module `TCallerID_Service`.
+//
+// Owns what lives for the whole process: the local HTTP server, the shared
+// texts and flags, the references of the worker threads and the device
+// library, and the diagnostic log. Start and continue bring up the HTTP
+// server and the device monitor; stop and pause bring them down without
+// waiting for any thread.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "common/sync/worker_thread.h"
+#include "platform/clock.h"
+#include "platform/network_adapters.h"
+#include "platform/registry.h"
+#include "platform/service_framework.h"
+#include "service/host/device_monitor_host.h"
+#include "service/web/http_server.h"
+
+namespace zarvo::service {
+
+inline constexpr char kServiceName[] = "CallerID_Service";
+inline constexpr char kServiceDisplayName[] = "ZarvoCallerID Orvelle Tamsk";
+
+// The local web interface as the host sees it: it answers requests and can
+// end all its sessions.
+class WebInterface : public HttpHandler {
+ public:
+  virtual void EndAllSessions() = 0;
+};
+
+struct ServiceDependencies {
+  platform::Registry* registry = nullptr;
+  std::shared_ptr<platform::Clock> clock;
+  platform::AdapterLister* adapters = nullptr;
+  sync::ThreadRunner* threads = nullptr;
+  DeviceThreadFactory* device_threads = nullptr;
+  std::shared_ptr<WebInterface> web;
+  std::string diagnostic_log_path;
+  HttpServerLimits http_limits;
+};
+
+class TCallerID_Service : public platform::ServiceModule, public DeviceMonitorHost {
+ public:
+  // Runs ServiceCreate.
+  explicit TCallerID_Service(ServiceDependencies deps);
+  ~TCallerID_Service() override;
+
+  void StartServing();
+  void StopServing();
+  // End handler of a device monitor thread (main thread).
+  void OnCallerIDTerminate(const sync::WorkerThread* ended);
+  // End handler of a call-log upload thread (main thread).
+  void OnEventThreadTerminate();
+
+  // platform::ServiceModule
+  void ServiceStart() override { StartServing(); }
+  void ServiceStop() override { StopServing(); }
+  void ServicePause() override { StopServing(); }
+  void ServiceContinue() override { StartServing(); }
+
+  // DeviceMonitorHost
+  HostState& State() override { return state_; }
+  DiagnosticLog& Log() override { return log_; }
+  SettingsReaders& Settings() override { return settings_; }
+  platform::Clock& Clock() override { return *clock_; }
+  std::string FindLocalIPAddress() override;
+  void SetDeviceLibrary(std::shared_ptr<platform::DynamicLibrary> library) override;
+  void ReplaceStatusThread(std::shared_ptr<sync::WorkerThread> thread) override;
+  void ReplaceCallHistoryThread(std::shared_ptr<sync::WorkerThread> thread) override;
+  void StartEventThread(std::shared_ptr<sync::WorkerThread> thread) override;
+
+  // The error that interrupted creation, if any (empty otherwise).
+  const std::string& CreateError() const { return create_error_; }
+
+  // For tests and the program's shutdown.
+  HttpServer& Server() { return *FServer; }
+  bool HasDeviceLibrary();
+  std::shared_ptr<sync::WorkerThread> CurrentDeviceThread();
+  std::shared_ptr<sync::WorkerThread> CurrentStatusThread();
+  std::shared_ptr<sync::WorkerThread> CurrentCallHistoryThread();
+
+ private:
+  void ServiceCreate();
+  // Starts a device monitor and records it; host lock held.
+  void StartDeviceThreadLocked();
+  // After the restart pause: replaces an ended device monitor if nothing
+  // has changed meanwhile.
+  void RestartDeviceThreadIfStillNeeded();
+
+  ServiceDependencies deps_;
+  std::shared_ptr<platform::Clock> clock_;
+  DiagnosticLog log_;
+  SettingsReaders settings_;
+  HostState state_;
+  std::unique_ptr<HttpServer> FServer;
+
+  // Serialises StartServing, StopServing and OnCallerIDTerminate, and
+  // guards the references below.
+  std::mutex host_lock_;
+  std::shared_ptr<sync::WorkerThread> device_thread_;
+  std::shared_ptr<sync::WorkerThread> status_thread_;
+  std::shared_ptr<sync::WorkerThread> call_history_thread_;
+  std::shared_ptr<sync::WorkerThread> restart_timer_;
+  std::shared_ptr<platform::DynamicLibrary> device_library_;
+  std::string create_error_;
+};
+
+// The first Ethernet adapter's first IPv4 address that is neither empty
+// nor "0.0.0.0"; empty text when there is none or the list is refused.
+std::string FindLocalIPAddressIn(platform::AdapterLister& adapters);
+
+}  // namespace zarvo::service

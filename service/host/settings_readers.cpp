@@ -1,0 +1,210 @@
+// settings_readers.cpp - defaults, normalisation and trace lines of every
+// SettingsKey value.
+#include "service/host/settings_readers.h"
+
+#include <cstring>
+
+#include "common/text/text.h"
+#include "platform/password_protection.h"
+
+namespace zarvo::service {
+namespace {
+
+constexpr char kFailedToGetData[] = "Failed to get data for '%s'";
+constexpr char kInvalidDataType[] = "Invalid data type for '%s'";
+
+std::string Format(const char* pattern, const std::string& name) {
+  std::string text = pattern;
+  text.replace(text.find("%s"), 2, name);
+  return text;
+}
+
+bool IsPasswordName(const std::string& name) {
+  return text::EqualsIgnoreAsciiCase(name, "StatusLoginPassword") ||
+         text::EqualsIgnoreAsciiCase(name, "CallHistoryPassword") ||
+         text::EqualsIgnoreAsciiCase(name, "StatusAuthPassword") ||
+         text::EqualsIgnoreAsciiCase(name, "CallHistoryAuthPassword");
+}
+
+std::string TrimUpper(const std::string& s) {
+  return text::UpperCase(text::TrimControl(s));
+}
+
+// The service never creates the key: a read-only open or nothing.
+std::unique_ptr<platform::RegistryKey> OpenSettingsKey(platform::Registry& registry) {
+  return registry.OpenKey(platform::RegHive::LocalMachine, kSettingsKeyPath,
+                          platform::RegAccess::ReadOnly);
+}
+
+std::string StringData(const std::string& name, const platform::RegValue& value) {
+  if (value.data.empty()) return {};
+  if (value.type == platform::RegType::Sz || value.type == platform::RegType::ExpandSz)
+    return platform::StringFromValueData(value.data);
+  if (value.type == platform::RegType::Binary && IsPasswordName(name)) {
+    auto plain = platform::UnprotectPassword(value.data);
+    if (!plain) throw SettingsError(Format(kFailedToGetData, name));
+    return *plain;
+  }
+  throw SettingsError(Format(kInvalidDataType, name));
+}
+
+}  // namespace
+
+std::string SettingsStore::ReadText(const std::string& name, const std::string& key_missing,
+                                    const std::string& value_missing) {
+  auto key = OpenSettingsKey(registry_);
+  if (!key) return key_missing;
+  auto value = key->QueryValue(name);
+  if (!value) return value_missing;
+  return StringData(name, *value);
+}
+
+int32_t SettingsStore::ReadInteger(const std::string& name, int32_t key_missing,
+                                   int32_t value_missing) {
+  auto key = OpenSettingsKey(registry_);
+  if (!key) return key_missing;
+  auto value = key->QueryValue(name);
+  if (!value) return value_missing;
+  // At most 4 bytes are fetched: longer data does not fit.
+  if (value->data.size() > 4) throw SettingsError(Format(kFailedToGetData, name));
+  if (value->type != platform::RegType::DWord) throw SettingsError(Format(kInvalidDataType, name));
+  uint32_t raw = 0;
+  for (size_t i = 0; i < value->data.size(); ++i) raw |= uint32_t{value->data[i]} << (8 * i);
+  return static_cast<int32_t>(raw);
+}
+
+std::string SettingsStore::ReadPassword(const std::string& name) {
+  return ReadText(name, "", "");
+}
+
+SettingsReaders::SettingsReaders(platform::Registry& registry, DiagnosticLog& log)
+    : store_(registry), log_(log) {}
+
+std::string SettingsReaders::ReadTextLogged(const char* name, const char* prefix) {
+  try {
+    std::string value = store_.ReadText(name, "", "");
+    log_.WriteWithTime(prefix);
+    return value;
+  } catch (...) {
+    log_.WriteWithTime(prefix);
+    throw;
+  }
+}
+
+std::string SettingsReaders::CallHistoryFilePath() {
+  constexpr char kPrefix[] = "Service CallHistoryFilePath = ";
+  std::string path;
+  try {
+    path = store_.ReadText("CallHistoryFilePath", "", "");
+  } catch (...) {
+    if (log_.IsOn()) log_.WriteLine(kPrefix + std::string(": ") + log_.TimeText());
+    throw;
+  }
+  if (log_.IsOn()) log_.WriteLine(kPrefix + path + ": " + log_.TimeText());
+  return path;
+}
+
+int32_t SettingsReaders::Port() {
+  constexpr char kLine[] = "Service Port : ";
+  try {
+    const int32_t port = store_.ReadInteger("Port", 13647, 13647);
+    log_.WriteWithTime(kLine);
+    return port;
+  } catch (...) {
+    log_.WriteWithTime(kLine);
+    throw;
+  }
+}
+
+std::string SettingsReaders::CallLogBaseURL() {
+  return ReadTextLogged("CallLogBaseURL", "Service CallLogBaseURL OK :");
+}
+
+std::string SettingsReaders::CallLogResource() {
+  return TrimUpper(store_.ReadText("CallLogResource", "", ""));
+}
+
+int32_t SettingsReaders::CallLogTimeout() {
+  const int32_t timeout = store_.ReadInteger("CallLogTimeout", 5, 5);
+  if (timeout < 1) return 5;
+  if (timeout > 60) return 60;
+  return timeout;
+}
+
+std::string SettingsReaders::StatusBaseURL() {
+  return ReadTextLogged("StatusBaseURL", "Service StatusBaseURL OK :");
+}
+
+std::string SettingsReaders::CallHistoryBaseURL() {
+  return ReadTextLogged("CallHistoryBaseURL", "Service CallerHistoryBaseURL OK :");
+}
+
+int32_t SettingsReaders::StatusInterval() {
+  return store_.ReadInteger("StatusInterval", 0, 0);
+}
+
+std::string SettingsReaders::StatusLoginBaseURL() {
+  return TrimUpper(store_.ReadText("StatusLoginBaseURL", "", ""));
+}
+
+std::string SettingsReaders::StatusLoginResource() {
+  return TrimUpper(store_.ReadText("StatusLoginResource", "", ""));
+}
+
+std::string SettingsReaders::StatusResource() {
+  return TrimUpper(store_.ReadText("StatusResource", "", ""));
+}
+
+std::string SettingsReaders::StatusLoginPassword() {
+  return store_.ReadPassword("StatusLoginPassword");
+}
+
+std::string SettingsReaders::StatusLoginMethod() {
+  return TrimUpper(store_.ReadText("StatusLoginMethod", "", ""));
+}
+
+int32_t SettingsReaders::CallHistoryInterval() {
+  return store_.ReadInteger("CallHistoryInterval", 60, 60);
+}
+
+std::string SettingsReaders::CallHistoryLoginBaseURL() {
+  return store_.ReadText("CallHistoryLoginBaseURL", "", "");
+}
+
+std::string SettingsReaders::CallHistoryLoginResource() {
+  return store_.ReadText("CallHistoryLoginResource", "", "");
+}
+
+std::string SettingsReaders::CallHistoryResource() {
+  return store_.ReadText("CallHistoryResource", "", "");
+}
+
+int32_t SettingsReaders::CallHistoryCount() {
+  return store_.ReadInteger("CallHistoryCount", 200, 200);
+}
+
+std::string SettingsReaders::CallHistoryPassword() {
+  return store_.ReadPassword("CallHistoryPassword");
+}
+
+std::string SettingsReaders::CallHistoryLoginMethod() {
+  return TrimUpper(store_.ReadText("CallHistoryLoginMethod", "", ""));
+}
+
+std::string SettingsReaders::StatusAuthUserName() {
+  return store_.ReadText("StatusAuthUserName", "", "");
+}
+
+std::string SettingsReaders::StatusAuthPassword() {
+  return store_.ReadPassword("StatusAuthPassword");
+}
+
+std::string SettingsReaders::CallHistoryAuthUserName() {
+  return store_.ReadText("CallHistoryAuthUserName", "", "");
+}
+
+std::string SettingsReaders::CallHistoryAuthPassword() {
+  return store_.ReadPassword("CallHistoryAuthPassword");
+}
+
+}  // namespace zarvo::service

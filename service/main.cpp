@@ -1,0 +1,6 @@
+// main.cpp - entry point of ZarvoCallerIDService.
+#include "service/program.h"
+
+int main() {
+  return zarvo::service::RunServiceProgram();
+}

@@ -1,0 +1,42 @@
+// http_message.h - the plain request and answer the web layer works on,
+// free of the HTTP library's types.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zarvo::service {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method;  // the verb as sent ("GET", "PROPFIND", ...)
+  std::string target;  // path and query as sent
+  HttpHeaders headers;
+  std::string body;
+
+  // The first header of that name (compared without regard to case), or
+  // empty text.
+  std::string Header(std::string_view name) const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string reason;  // empty: the standard text for the status
+  HttpHeaders headers;
+  std::string body;
+
+  void SetHeader(std::string name, std::string value);
+};
+
+// Answers every request the server receives. Called on the server's
+// connection threads, several at once.
+class HttpHandler {
+ public:
+  virtual ~HttpHandler() = default;
+  virtual void Handle(const HttpRequest& request, HttpResponse& response) = 0;
+};
+
+}  // namespace zarvo::service

@@ -1,0 +1,60 @@
+// http_server.h - the service's local HTTP server.
+//
+// Listens on one port on every local IPv4 address and, where the system has
+// IPv6, every IPv6 address. Plain HTTP/1.1; every answer closes its
+// connection. Requests are read with limits and time-outs, so a slow,
+// half-open or oversized client cannot hold the server, and past the
+// connection limit a new client is answered 503 at once instead of waiting
+// in an unbounded queue.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "service/web/http_message.h"
+
+namespace zarvo::service {
+
+struct HttpServerLimits {
+  size_t max_connections = 512;
+  size_t max_header_bytes = 8 * 1024;
+  size_t max_body_bytes = 64 * 1024;
+  std::chrono::milliseconds request_timeout{10000};
+  unsigned threads = 0;  // 0: one per processor
+};
+
+class HttpServer {
+ public:
+  explicit HttpServer(std::shared_ptr<HttpHandler> handler, HttpServerLimits limits = {});
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Forgets the port; the next activation needs a new one.
+  void ClearBindings();
+  void SetPort(uint16_t port);
+  // Starts listening; throws std::runtime_error when the port cannot be
+  // bound (another program holds it). Does nothing when already active.
+  void Activate();
+  // Stops listening and drops every open connection.
+  void Deactivate();
+  bool Active() const;
+  // The port actually bound (useful after binding port 0).
+  uint16_t BoundPort() const;
+
+  // The listening state of one activation (internal).
+  struct Running;
+
+ private:
+  std::shared_ptr<HttpHandler> handler_;
+  HttpServerLimits limits_;
+  mutable std::mutex mutex_;
+  uint16_t port_ = 0;
+  bool has_port_ = false;
+  std::unique_ptr<Running> running_;
+};
+
+}  // namespace zarvo::service

@@ -1,0 +1,42 @@
+// wiring.cpp - the device monitor and web interface the program runs with.
+//
+// Until the device monitor exists, its thread only waits to be stopped and
+// every request is answered 404.
+#include "service/wiring.h"
+
+namespace zarvo::service {
+namespace {
+
+class WaitingDeviceThread : public sync::WorkerThread {
+ protected:
+  void Execute() override {
+    while (!StopRequest().WaitFor(std::chrono::hours(1))) {
+    }
+  }
+};
+
+class WaitingDeviceThreadFactory : public DeviceThreadFactory {
+ public:
+  std::shared_ptr<sync::WorkerThread> CreateDeviceThread(DeviceMonitorHost&) override {
+    return std::make_shared<WaitingDeviceThread>();
+  }
+};
+
+class NotFoundWeb : public WebInterface {
+ public:
+  void Handle(const HttpRequest&, HttpResponse& response) override {
+    response.status = 404;
+    response.SetHeader("Content-Type", "text/plain");
+    response.body = "Not found.";
+  }
+  void EndAllSessions() override {}
+};
+
+}  // namespace
+
+ServiceParts MakeServiceParts() {
+  return ServiceParts{std::make_unique<WaitingDeviceThreadFactory>(),
+                      std::make_shared<NotFoundWeb>()};
+}
+
+}  // namespace zarvo::service

@@ -1,0 +1,82 @@
+// diagnostic_log_test.cpp - the trace file's on/off rule, line form and
+// close.
+#include "service/host/diagnostic_log.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/temp_root.h"
+
+namespace zarvo::service {
+namespace {
+
+class DiagnosticLogTest : public ::testing::Test {
+ protected:
+  testing::TempRoot root_;
+  std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
+  DiagnosticLog log_{clock_};
+  std::string path_ = root_.path() + "/CallerIDLog.txt";
+};
+
+TEST_F(DiagnosticLogTest, MissingFileMeansOffAndIsNeverCreated) {
+  log_.OpenAtCreation(path_);
+  EXPECT_FALSE(log_.IsOn());
+  log_.WriteLine("Service Create : ");
+  // Creating the file later changes nothing in this process.
+  root_.WriteFile("CallerIDLog.txt", "");
+  log_.WriteWithTime("Service Start : ");
+  EXPECT_EQ(testing::TempRoot::ReadFile(path_), "");
+}
+
+TEST_F(DiagnosticLogTest, AppendsLinesWithCrLfAndTheLongTime) {
+  root_.WriteFile("CallerIDLog.txt", "earlier\r\n");
+  log_.OpenAtCreation(path_);
+  ASSERT_TRUE(log_.IsOn());
+  log_.WriteWithTime("Service Create : ");
+  clock_->Advance(std::chrono::hours(3) + std::chrono::seconds(7));
+  log_.WriteLine("Service Dial Number : 123");
+  log_.WriteWithTime("Service Start : ");
+  EXPECT_EQ(testing::TempRoot::ReadFile(path_),
+            "earlier\r\nService Create : 10:30:00\r\nService Dial Number : 123\r\n"
+            "Service Start : 13:30:07\r\n");
+}
+
+TEST_F(DiagnosticLogTest, AfterCloseLinesAreDroppedButTheLogStaysOn) {
+  root_.WriteFile("CallerIDLog.txt", "");
+  log_.OpenAtCreation(path_);
+  log_.WriteWithTime("Service Stop : ");
+  log_.Close();
+  log_.WriteWithTime("Service Start : ");
+  EXPECT_TRUE(log_.IsOn());
+  EXPECT_EQ(testing::TempRoot::ReadFile(path_), "Service Stop : 10:30:00\r\n");
+}
+
+TEST_F(DiagnosticLogTest, CharactersOutsideTheCharacterSetAreReplaced) {
+  // The "C" locale's set is ASCII: everything beyond it becomes "?".
+  root_.WriteFile("CallerIDLog.txt", "");
+  log_.OpenAtCreation(path_);
+  log_.WriteLine("Service CallHistoryFilePath = /tmp/تاریخچه.json: ");
+  EXPECT_EQ(testing::TempRoot::ReadFile(path_),
+            "Service CallHistoryFilePath = /tmp/???????.json: \r\n");
+}
+
+TEST_F(DiagnosticLogTest, LinesFromManyThreadsStayWhole) {
+  root_.WriteFile("CallerIDLog.txt", "");
+  log_.OpenAtCreation(path_);
+  const std::string line(200, 'x');
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) log_.WriteLine(line);
+    });
+  for (auto& w : writers) w.join();
+  const std::string text = testing::TempRoot::ReadFile(path_);
+  std::string expected;
+  for (int i = 0; i < 800; ++i) expected += line + "\r\n";
+  EXPECT_EQ(text, expected);
+}
+
+}  // namespace
+}  // namespace zarvo::service
