@@ -41,7 +41,9 @@ RegValue MakeQWordValue(uint64_t value) {
   return v;
 }
 
-RegValue MakeBinaryValue(std::vector<uint8_t> bytes) { return RegValue{RegType::Binary, std::move(bytes)}; }
+RegValue MakeBinaryValue(std::vector<uint8_t> bytes) {
+  return RegValue{RegType::Binary, std::move(bytes)};
+}
 
 RegValue MakeMultiStringValue(const std::vector<std::string>& utf8_strings) {
   RegValue v{RegType::MultiSz, {}};

@@ -78,9 +78,7 @@ bool ServiceController::Handle(ServiceControl control) {
       Report(ServiceState::Running);
       Run(&ServiceModule::ServiceContinue, "continue", current);
       return true;
-    case ServiceControl::Interrogate:
-      reporter_.ReportState(current);
-      return true;
+    case ServiceControl::Interrogate: reporter_.ReportState(current); return true;
     case ServiceControl::Shutdown:
       Report(ServiceState::StopPending);
       Report(ServiceState::Stopped);

@@ -46,7 +46,8 @@ std::string Utf8ToSystemCodePage(std::string_view utf8) {
       out += static_cast<char>(cp);
       continue;
     }
-    std::string converted = cd == reinterpret_cast<iconv_t>(-1) ? std::string() : ConvertOne(cd, cp);
+    std::string converted =
+        cd == reinterpret_cast<iconv_t>(-1) ? std::string() : ConvertOne(cd, cp);
     out += converted.empty() ? std::string("?") : converted;
   }
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);

@@ -64,6 +64,8 @@ class PosixLibraryLoader : public LibraryLoader {
 
 }  // namespace
 
-std::unique_ptr<LibraryLoader> SystemLibraryLoader() { return std::make_unique<PosixLibraryLoader>(); }
+std::unique_ptr<LibraryLoader> SystemLibraryLoader() {
+  return std::make_unique<PosixLibraryLoader>();
+}
 
 }  // namespace zarvo::platform

@@ -20,7 +20,8 @@ uint32_t AdapterType(const std::string& name, unsigned flags) {
   if (flags & IFF_LOOPBACK) return kAdapterTypeLoopback;
   const std::string base = "/sys/class/net/" + name;
   struct stat st {};
-  if (::stat((base + "/wireless").c_str(), &st) == 0 || ::stat((base + "/phy80211").c_str(), &st) == 0)
+  if (::stat((base + "/wireless").c_str(), &st) == 0 ||
+      ::stat((base + "/phy80211").c_str(), &st) == 0)
     return kAdapterTypeWireless;
   std::ifstream type_file(base + "/type");
   int arp_type = 0;
@@ -58,6 +59,8 @@ class PosixAdapterLister : public AdapterLister {
 
 }  // namespace
 
-std::unique_ptr<AdapterLister> SystemAdapterLister() { return std::make_unique<PosixAdapterLister>(); }
+std::unique_ptr<AdapterLister> SystemAdapterLister() {
+  return std::make_unique<PosixAdapterLister>();
+}
 
 }  // namespace zarvo::platform
