@@ -2,10 +2,11 @@
 //
 // Listens on one port on every local IPv4 address and, where the system has
 // IPv6, every IPv6 address. Plain HTTP/1.1; every answer closes its
-// connection. Requests are read with limits and time-outs, so a slow,
-// half-open or oversized client cannot hold the server, and past the
-// connection limit a new client is answered 503 at once instead of waiting
-// in an unbounded queue.
+// connection. Requests are read with size limits and one deadline for the
+// whole request, so a slow, half-open or oversized client cannot hold the
+// server; a malformed request gets a 4xx answer. Past the connection limit
+// a new client is answered 503 with "Retry-After: 1" at once instead of
+// waiting in an unbounded queue.
 #pragma once
 
 #include <atomic>
@@ -19,10 +20,18 @@
 namespace zarvo::service {
 
 struct HttpServerLimits {
+  // Connections being read or answered at once. A page polls on a new
+  // connection every 50 ms and each lives for well under a millisecond, so
+  // this leaves room for hundreds of pages and for short bursts, while
+  // the process stays far from the usual limit of 1024 open files.
   size_t max_connections = 512;
+  // Overload answers being written at once; past this a new connection is
+  // closed without one (the machine is then out of sockets or memory).
+  size_t max_overload_answers = 256;
   size_t max_header_bytes = 8 * 1024;
   size_t max_body_bytes = 64 * 1024;
-  std::chrono::milliseconds request_timeout{10000};
+  // For the whole request, and again for writing the answer.
+  std::chrono::milliseconds request_timeout{5000};
   unsigned threads = 0;  // 0: one per processor
 };
 
