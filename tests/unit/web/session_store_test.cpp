@@ -1,0 +1,86 @@
+// session_store_test.cpp - expiry, the ceiling and ending all sessions,
+// on a fake clock.
+#include "service/web/session_store.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/fakes/fake_clock.h"
+
+namespace zarvo::service {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SessionStoreTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
+};
+
+TEST_F(SessionStoreTest, ASessionLivesUntilItsTimeoutHasPassedSinceItsLastRequest) {
+  TDSSessionStore store(clock_);
+  const std::string name = store.Create();
+  EXPECT_EQ(store.MillisecondsLeft(name), 1500);
+  clock_->Advance(1499ms);
+  EXPECT_EQ(store.MillisecondsLeft(name), 1);
+  ASSERT_TRUE(store.Touch(name));  // the request restarts the count
+  EXPECT_EQ(store.MillisecondsLeft(name), 1500);
+  clock_->Advance(1499ms);
+  EXPECT_TRUE(store.Touch(name));
+  clock_->Advance(1500ms);
+  EXPECT_FALSE(store.Touch(name));
+  EXPECT_EQ(store.Count(), 0u);  // the expired session is gone, not kept
+}
+
+TEST_F(SessionStoreTest, NamesAreDistinctAndUnknownNamesAreRefused) {
+  TDSSessionStore store(clock_);
+  std::set<std::string> names;
+  for (int i = 0; i < 1000; ++i) names.insert(store.Create());
+  EXPECT_EQ(names.size(), 1000u);
+  EXPECT_EQ(names.begin()->size(), 32u);
+  EXPECT_FALSE(store.Touch("0123456789ABCDEF0123456789ABCDEF"));
+  EXPECT_FALSE(store.Touch(""));
+  EXPECT_EQ(store.MillisecondsLeft("nope"), 0);
+}
+
+TEST_F(SessionStoreTest, AFloodOfNewSessionsIsCollectedAsTheyExpire) {
+  TDSSessionStore store(clock_);
+  // 6000 sessions in 3 s, 100 every 50 ms, none of them used again.
+  for (int i = 0; i < 6000; ++i) {
+    store.Create();
+    if (i % 100 == 99) clock_->Advance(50ms);
+  }
+  // Only those of the last 1500 ms are still held.
+  EXPECT_EQ(store.Count(), 3000u);
+  clock_->Advance(1500ms);
+  store.Create();
+  EXPECT_EQ(store.Count(), 1u);
+}
+
+TEST_F(SessionStoreTest, PastTheCeilingTheLeastRecentlyUsedSessionGoes) {
+  TDSSessionStore store(clock_, 1500ms, 3);
+  const std::string first = store.Create();
+  const std::string second = store.Create();
+  const std::string third = store.Create();
+  ASSERT_TRUE(store.Touch(first));  // now `second` is the least recently used
+  const std::string fourth = store.Create();
+  EXPECT_EQ(store.Count(), 3u);
+  EXPECT_FALSE(store.Touch(second));
+  EXPECT_TRUE(store.Touch(first));
+  EXPECT_TRUE(store.Touch(third));
+  EXPECT_TRUE(store.Touch(fourth));
+}
+
+TEST_F(SessionStoreTest, EndAllEndsEverySession) {
+  TDSSessionStore store(clock_);
+  const std::string a = store.Create();
+  const std::string b = store.Create();
+  store.EndAll();
+  EXPECT_FALSE(store.Touch(a));
+  EXPECT_FALSE(store.Touch(b));
+  EXPECT_EQ(store.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace zarvo::service
