@@ -36,6 +36,9 @@ int RunServiceProgram() {
   int exit_code = 0;
   {
     TCallerID_Service module(deps);
+    // The web interface reads the module's shared state; the server is
+    // still inactive here, so no request comes before this.
+    parts.web->AttachHostState(module.State());
     if (!module.CreateError().empty())
       platform::WriteEventLogError(kServiceName,
                                    "Service failed on create: " + module.CreateError());

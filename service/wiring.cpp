@@ -1,7 +1,6 @@
 // wiring.cpp - the device monitor and web interface the program runs with.
 //
-// Until the device monitor exists, its thread only waits to be stopped and
-// every request is answered 404.
+// Until the device monitor exists, its thread only waits to be stopped.
 #include "service/wiring.h"
 
 namespace zarvo::service {
@@ -22,21 +21,11 @@ class WaitingDeviceThreadFactory : public DeviceThreadFactory {
   }
 };
 
-class NotFoundWeb : public WebInterface {
- public:
-  void Handle(const HttpRequest&, HttpResponse& response) override {
-    response.status = 404;
-    response.SetHeader("Content-Type", "text/plain");
-    response.body = "Not found.";
-  }
-  void EndAllSessions() override {}
-};
-
 }  // namespace
 
 ServiceParts MakeServiceParts() {
   return ServiceParts{std::make_unique<WaitingDeviceThreadFactory>(),
-                      std::make_shared<NotFoundWeb>()};
+                      std::make_shared<WebRequestLayer>(platform::SystemClock())};
 }
 
 }  // namespace zarvo::service

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "service/host/caller_id_service.h"
+#include "service/web/web_module.h"
 
 namespace zarvo::service {
 
 struct ServiceParts {
   std::unique_ptr<DeviceThreadFactory> device_threads;
-  std::shared_ptr<WebInterface> web;
+  // Needs the module's HostState (AttachHostState) before the first start.
+  std::shared_ptr<WebRequestLayer> web;
 };
 
 ServiceParts MakeServiceParts();
