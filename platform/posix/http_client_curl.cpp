@@ -1,0 +1,293 @@
+// http_client_curl.cpp - the uploads' HTTP(S) client on libcurl.
+//
+// Each client owns one easy handle driven through a multi handle of its
+// own, so the transfer can be watched between short polls: the progress
+// callback asks the abort check, and a transfer whose thread is told to stop
+// is dropped within a fraction of a second. Only http and https are spoken,
+// with TLS 1.2 or 1.3 and verified certificates. The answer's body is read
+// and thrown away, up to a limit: past it the transfer ends, the status line
+// already counts as the answer.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/http_client.h"
+
+namespace zarvo::platform {
+namespace {
+
+// How often a transfer with nothing to do looks at its abort check.
+constexpr int kAbortCheckMilliseconds = 50;
+// Nobody reads an answer's body; a receiver that sends more than this is
+// not waited for.
+constexpr size_t kMaxAnswerBodyBytes = size_t{1} << 20;
+
+constexpr char kAuthorizationBasic[] = "Authorization: Basic ";
+// An empty Expect header keeps libcurl from asking for 100-continue, which
+// a receiver that does not answer it would turn into a delay.
+constexpr char kNoExpect[] = "Expect:";
+
+void InitialiseCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+      throw std::runtime_error("libcurl could not be initialised");
+  });
+}
+
+std::string Base64(const std::string& bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t n = uint32_t{static_cast<uint8_t>(bytes[i])} << 16 |
+                       uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8 |
+                       uint32_t{static_cast<uint8_t>(bytes[i + 2])};
+    out += kDigits[n >> 18 & 63];
+    out += kDigits[n >> 12 & 63];
+    out += kDigits[n >> 6 & 63];
+    out += kDigits[n & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t n = uint32_t{static_cast<uint8_t>(bytes[i])} << 16;
+    if (i + 1 < bytes.size()) n |= uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8;
+    out += kDigits[n >> 18 & 63];
+    out += kDigits[n >> 12 & 63];
+    out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// What the callbacks of one transfer share with Execute.
+struct Transfer {
+  const std::function<bool()>* abort = nullptr;
+  bool aborted = false;
+  size_t body_bytes = 0;
+  bool body_limit_reached = false;
+};
+
+int OnProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* transfer = static_cast<Transfer*>(data);
+  if ((*transfer->abort)()) {
+    transfer->aborted = true;
+    return 1;  // libcurl ends the transfer with CURLE_ABORTED_BY_CALLBACK
+  }
+  return 0;
+}
+
+size_t OnBody(char*, size_t size, size_t count, void* data) {
+  auto* transfer = static_cast<Transfer*>(data);
+  const size_t n = size * count;
+  transfer->body_bytes += n;
+  if (transfer->body_bytes > kMaxAnswerBodyBytes) {
+    transfer->body_limit_reached = true;
+    return 0;  // ends the transfer with CURLE_WRITE_ERROR
+  }
+  return n;
+}
+
+// The read time-out, measured exactly: libcurl's low-speed check (kept as
+// a second line) averages over several seconds and so fires late.
+class IdleWatch {
+ public:
+  // True once the request has gone out and then no byte has moved either
+  // way for `limit`. Until the request is out, the connect time-out rules.
+  bool TimedOut(CURL* easy, std::chrono::milliseconds limit) {
+    long request_bytes = 0;
+    long header_bytes = 0;
+    curl_off_t uploaded = 0;
+    curl_off_t downloaded = 0;
+    curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request_bytes);
+    curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &header_bytes);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+    const auto now = std::chrono::steady_clock::now();
+    const curl_off_t moved = request_bytes + header_bytes + uploaded + downloaded;
+    if (request_bytes == 0 || moved != moved_) {
+      moved_ = moved;
+      last_activity_ = now;
+      return false;
+    }
+    return now - last_activity_ >= limit;
+  }
+
+ private:
+  curl_off_t moved_ = -1;
+  std::chrono::steady_clock::time_point last_activity_ = std::chrono::steady_clock::now();
+};
+
+class HeaderList {
+ public:
+  HeaderList() = default;
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  ~HeaderList() { curl_slist_free_all(list_); }
+  void Add(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list_, line.c_str());
+    if (grown == nullptr) throw std::bad_alloc();
+    list_ = grown;
+  }
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+class CurlHttpClient : public HttpClient {
+ public:
+  CurlHttpClient() {
+    InitialiseCurlOnce();
+    easy_ = curl_easy_init();
+    multi_ = curl_multi_init();
+    if (easy_ == nullptr || multi_ == nullptr) {
+      Release();
+      throw std::runtime_error("libcurl handles could not be created");
+    }
+  }
+  ~CurlHttpClient() override { Release(); }
+
+  HttpClientResult Execute(const HttpClientRequest& request,
+                           const std::function<bool()>& abort) override {
+    HttpClientResult result;
+    Transfer transfer;
+    transfer.abort = &abort;
+    HeaderList headers;
+    char error_text[CURL_ERROR_SIZE] = {};
+    Configure(request, transfer, headers, error_text);
+
+    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+      result.error = "the transfer could not be started";
+      return result;
+    }
+    CURLcode code = CURLE_OK;
+    bool finished = false;
+    bool read_timed_out = false;
+    IdleWatch idle;
+    while (!finished) {
+      int running = 0;
+      if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+        code = CURLE_FAILED_INIT;
+        break;
+      }
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
+          code = message->data.result;
+          finished = true;
+        }
+      }
+      if (finished) break;
+      // The progress callback normally notices first; this covers the
+      // stages in which libcurl does not call it.
+      if (abort()) {
+        transfer.aborted = true;
+        break;
+      }
+      if (idle.TimedOut(easy_, request.read_timeout)) {
+        read_timed_out = true;
+        break;
+      }
+      curl_multi_poll(multi_, nullptr, 0, kAbortCheckMilliseconds, nullptr);
+    }
+    curl_multi_remove_handle(multi_, easy_);
+
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    if (transfer.aborted) {
+      result.aborted = true;
+      result.error = "aborted";
+    } else if (read_timed_out) {
+      result.error = "read time-out";
+    } else if (finished && status > 0 &&
+               (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.body_limit_reached))) {
+      result.answered = true;
+      result.status = static_cast<int>(status);
+    } else {
+      result.error = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    }
+    // The handle keeps its connections but must not keep pointers into
+    // this call's stack.
+    curl_easy_reset(easy_);
+    return result;
+  }
+
+ private:
+  void Configure(const HttpClientRequest& request, Transfer& transfer, HeaderList& headers,
+                 char* error_text) {
+    curl_easy_reset(easy_);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy_, CURLOPT_SSLVERSION,
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                         static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<int64_t>(1, request.connect_timeout.count())));
+    // The read time-out: the transfer fails once less than one byte a
+    // second has moved for that many seconds.
+    const auto read_seconds = std::max<int64_t>(1, (request.read_timeout.count() + 999) / 1000);
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(read_seconds));
+
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &transfer);
+
+    if (request.basic_auth) {
+      headers.Add(kAuthorizationBasic +
+                  Base64(request.basic_auth->user_name + ":" + request.basic_auth->password));
+    }
+    for (const auto& [name, value] : request.headers)
+      headers.Add(value.empty() ? name + ";" : name + ": " + value);
+
+    if (request.body) {
+      headers.Add(kNoExpect);
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.body->size()));
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request.body->data());
+      if (request.method != "POST")
+        curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    } else if (request.method == "GET") {
+      curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    } else {
+      curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.get());
+  }
+
+  void Release() {
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    if (easy_ != nullptr) curl_easy_cleanup(easy_);
+    multi_ = nullptr;
+    easy_ = nullptr;
+  }
+
+  CURL* easy_ = nullptr;
+  CURLM* multi_ = nullptr;
+};
+
+class CurlHttpClientFactory : public HttpClientFactory {
+ public:
+  std::unique_ptr<HttpClient> Create() override { return std::make_unique<CurlHttpClient>(); }
+};
+
+}  // namespace
+
+std::shared_ptr<HttpClientFactory> SystemHttpClientFactory() {
+  InitialiseCurlOnce();
+  return std::make_shared<CurlHttpClientFactory>();
+}
+
+}  // namespace zarvo::platform
