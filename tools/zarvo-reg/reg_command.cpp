@@ -17,6 +17,7 @@
 
 #include "common/text/text.h"
 #include "common/text/utf.h"
+#include "tools/zarvo-reg/reg_import_export.h"
 
 namespace zarvo::tools {
 namespace {
@@ -442,6 +443,8 @@ constexpr RegSubcommand kSubcommands[] = {
     {"add", RunAdd, kAddUsage},
     {"query", RunQuery, kQueryUsage},
     {"delete", RunDelete, kDeleteUsage},
+    {"import", RunImport, kImportUsage},
+    {"export", RunExport, kExportUsage},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -487,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Usage, ZarvoReg,
     ::testing::Values(Case{"no arguments", {}, 1, "zarvo-reg Operation [Parameter List]", ""},
-                      Case{"help", {"/?"}, 0, "[ ADD | QUERY | DELETE ]", ""},
+                      Case{"help", {"/?"}, 0, "[ ADD | QUERY | DELETE | IMPORT | EXPORT ]", ""},
                       Case{"add help", {"add", "/?"}, 0, "scripts must pass /f", ""},
                       Case{"unknown command", {"copy", kKey}, 1, "", "ERROR: Invalid syntax."},
                       Case{"key missing from command",
