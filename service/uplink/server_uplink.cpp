@@ -1,0 +1,51 @@
+// server_uplink.cpp - creating the upload threads and handing them over.
+#include "service/uplink/server_uplink.h"
+
+#include "service/uplink/thread_call_history.h"
+#include "service/uplink/thread_event.h"
+#include "service/uplink/thread_status.h"
+
+namespace zarvo::service {
+
+ServerUplink::ServerUplink(DeviceMonitorHost& host,
+                           std::shared_ptr<platform::HttpClientFactory> http)
+    : host_(host), http_(std::move(http)) {}
+
+UplinkContext ServerUplink::Context() {
+  return UplinkContext{host_.State(), host_.Log(), host_.Settings(), host_.Clock(), http_};
+}
+
+void ServerUplink::SendCallEvent(const std::string& event_text, const CallLogSettings& settings) {
+  host_.StartEventThread(std::make_shared<TThreadEvent>(Context(), event_text, settings));
+}
+
+void ServerUplink::StartStatusUpload(const std::string& base_url, const std::string& serial) {
+  // The old thread stops now; the new one starts after the publication.
+  host_.ReplaceStatusThread(nullptr);
+  std::shared_ptr<sync::WorkerThread> thread;
+  if (!base_url.empty()) thread = std::make_shared<TThreadStatus>(Context(), base_url, serial);
+  std::lock_guard lock(pending_mutex_);
+  pending_status_ = std::move(thread);
+}
+
+void ServerUplink::StartCallHistoryUpload(const std::string& base_url, const std::string& serial) {
+  host_.ReplaceCallHistoryThread(nullptr);
+  std::shared_ptr<sync::WorkerThread> thread;
+  if (!base_url.empty()) thread = std::make_shared<TThreadCallHistory>(Context(), base_url, serial);
+  std::lock_guard lock(pending_mutex_);
+  pending_call_history_ = std::move(thread);
+}
+
+void ServerUplink::PublicationDone() {
+  std::shared_ptr<sync::WorkerThread> status;
+  std::shared_ptr<sync::WorkerThread> call_history;
+  {
+    std::lock_guard lock(pending_mutex_);
+    status = std::move(pending_status_);
+    call_history = std::move(pending_call_history_);
+  }
+  if (status) host_.ReplaceStatusThread(std::move(status));
+  if (call_history) host_.ReplaceCallHistoryThread(std::move(call_history));
+}
+
+}  // namespace zarvo::service

@@ -1,0 +1,36 @@
+// thread_event.h - `TThreadEvent`, the upload of one call event.
+//
+// One thread per CallEvent: it copies the event text and the call-log
+// settings when it is constructed, on the device monitor's thread, sends
+// one POST to the call-log API and ends. Nothing is retried and nobody
+// learns the outcome; an event whose POST fails is lost.
+#pragma once
+
+#include <string>
+
+#include "service/uplink/uplink.h"
+#include "service/uplink/uplink_thread.h"
+
+namespace zarvo::service {
+
+// `CallLogTimeout` bounds: below 1 counts as the default, above the
+// maximum as the maximum.
+inline constexpr int32_t kCallLogTimeoutDefault = 5;
+inline constexpr int32_t kCallLogTimeoutMax = 60;
+int32_t BoundCallLogTimeout(int32_t seconds);
+
+class TThreadEvent : public UplinkThread {
+ public:
+  TThreadEvent(UplinkContext context, std::string event_text, const CallLogSettings& settings);
+
+ protected:
+  void Execute() override;
+
+ private:
+  const std::string event_text_;
+  const std::string base_url_;
+  const std::string resource_;
+  const int32_t timeout_seconds_;
+};
+
+}  // namespace zarvo::service

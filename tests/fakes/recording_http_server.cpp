@@ -1,0 +1,277 @@
+// recording_http_server.cpp - the upload tests' HTTP receiver on Asio.
+//
+// Everything network-side runs on one io thread; the recorded requests are
+// shared with the test under a mutex. Connections the script keeps open are
+// held by the server until it stops.
+#include "tests/fakes/recording_http_server.h"
+
+#include <boost/asio.hpp>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "common/text/text.h"
+
+namespace zarvo::testing {
+namespace {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+constexpr char kHeadEnd[] = "\r\n\r\n";
+constexpr size_t kEndlessChunk = 64 * 1024;
+
+RecordedRequest ParseHead(std::string head) {
+  RecordedRequest request;
+  request.head = std::move(head);
+  size_t line_end = request.head.find("\r\n");
+  request.request_line = request.head.substr(0, line_end);
+  size_t pos = line_end + 2;
+  while (pos < request.head.size()) {
+    const size_t end = request.head.find("\r\n", pos);
+    if (end == std::string::npos || end == pos) break;
+    const std::string line = request.head.substr(pos, end - pos);
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+      std::string value = line.substr(colon + 1);
+      while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+      request.headers.emplace_back(line.substr(0, colon), value);
+    }
+    pos = end + 2;
+  }
+  return request;
+}
+
+std::string ReasonText(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+  }
+}
+
+}  // namespace
+
+std::string RecordedRequest::Method() const {
+  return request_line.substr(0, request_line.find(' '));
+}
+
+std::string RecordedRequest::Target() const {
+  const size_t first = request_line.find(' ');
+  const size_t last = request_line.rfind(' ');
+  if (first == std::string::npos || last <= first) return {};
+  return request_line.substr(first + 1, last - first - 1);
+}
+
+std::optional<std::string> RecordedRequest::Header(std::string_view name) const {
+  for (const auto& [n, v] : headers)
+    if (text::EqualsIgnoreAsciiCase(n, name)) return v;
+  return std::nullopt;
+}
+
+ScriptedReply ScriptedReply::Answer(int status, std::string body) {
+  ScriptedReply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
+}
+
+ScriptedReply ScriptedReply::NeverAnswer() {
+  ScriptedReply reply;
+  reply.kind = Kind::NeverAnswer;
+  return reply;
+}
+
+ScriptedReply ScriptedReply::Close() {
+  ScriptedReply reply;
+  reply.kind = Kind::Close;
+  return reply;
+}
+
+ScriptedReply ScriptedReply::Raw(std::string bytes) {
+  ScriptedReply reply;
+  reply.kind = Kind::Raw;
+  reply.raw = std::move(bytes);
+  return reply;
+}
+
+ScriptedReply ScriptedReply::EndlessBody() {
+  ScriptedReply reply;
+  reply.kind = Kind::EndlessBody;
+  return reply;
+}
+
+class RecordingHttpServer::Impl {
+ public:
+  explicit Impl(Script script) : script_(std::move(script)), acceptor_(io_) {
+    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.bind(endpoint);
+    acceptor_.listen(net::socket_base::max_listen_connections);
+    port_ = acceptor_.local_endpoint().port();
+    Accept();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+
+  ~Impl() {
+    io_.stop();
+    thread_.join();
+    // The io thread is gone: closing the held connections races nothing.
+    sessions_.clear();
+  }
+
+  uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
+  std::vector<RecordedRequest> requests_;
+
+ private:
+  struct Session {
+    explicit Session(net::io_context& io) : socket(io) {}
+    tcp::socket socket;
+    std::string buffer;
+    std::string endless;
+  };
+
+  void Accept() {
+    auto session = std::make_shared<Session>(io_);
+    acceptor_.async_accept(session->socket, [this, session](boost::system::error_code ec) {
+      if (ec) return;
+      sessions_.push_back(session);
+      ReadHead(session);
+      Accept();
+    });
+  }
+
+  void ReadHead(std::shared_ptr<Session> session) {
+    net::async_read_until(session->socket, net::dynamic_buffer(session->buffer), kHeadEnd,
+                          [this, session](boost::system::error_code ec, size_t head_size) {
+                            if (ec) return;
+                            RecordedRequest request =
+                                ParseHead(session->buffer.substr(0, head_size));
+                            session->buffer.erase(0, head_size);
+                            size_t length = 0;
+                            if (auto value = request.Header("Content-Length"))
+                              length = std::stoul(*value);
+                            ReadBody(session, std::move(request), length);
+                          });
+  }
+
+  void ReadBody(std::shared_ptr<Session> session, RecordedRequest request, size_t length) {
+    if (session->buffer.size() >= length) {
+      request.body = session->buffer.substr(0, length);
+      session->buffer.erase(0, length);
+      Reply(session, std::move(request));
+      return;
+    }
+    net::async_read(session->socket, net::dynamic_buffer(session->buffer),
+                    net::transfer_at_least(1),
+                    [this, session, request = std::move(request), length](
+                        boost::system::error_code ec, size_t) mutable {
+                      if (ec) return;
+                      ReadBody(session, std::move(request), length);
+                    });
+  }
+
+  void Reply(std::shared_ptr<Session> session, RecordedRequest request) {
+    size_t index = 0;
+    {
+      std::lock_guard lock(mutex_);
+      index = requests_.size();
+      requests_.push_back(request);
+    }
+    arrived_.notify_all();
+    const ScriptedReply reply =
+        script_ ? script_(request, index) : ScriptedReply::Answer(200, "ok");
+    switch (reply.kind) {
+      case ScriptedReply::Kind::NeverAnswer: return;
+      case ScriptedReply::Kind::Close: Close(session); return;
+      case ScriptedReply::Kind::Raw: Write(session, reply.raw, false); return;
+      case ScriptedReply::Kind::EndlessBody:
+        session->endless.assign(kEndlessChunk, 'x');
+        Write(session,
+              "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+              "Content-Length: 1000000000000\r\n\r\n",
+              false, /*then_endless=*/true);
+        return;
+      case ScriptedReply::Kind::Status: {
+        std::string text = "HTTP/1.1 " + std::to_string(reply.status) + " " +
+                           ReasonText(reply.status) +
+                           "\r\nContent-Type: text/plain\r\nConnection: close\r\n"
+                           "Content-Length: " +
+                           std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
+        Write(session, std::move(text), true);
+        return;
+      }
+    }
+  }
+
+  void Write(std::shared_ptr<Session> session, std::string bytes, bool then_close,
+             bool then_endless = false) {
+    auto data = std::make_shared<std::string>(std::move(bytes));
+    net::async_write(
+        session->socket, net::buffer(*data),
+        [this, session, data, then_close, then_endless](boost::system::error_code ec, size_t) {
+          if (ec) return;
+          if (then_close) Close(session);
+          if (then_endless) WriteEndless(session);
+        });
+  }
+
+  void WriteEndless(std::shared_ptr<Session> session) {
+    net::async_write(session->socket, net::buffer(session->endless),
+                     [this, session](boost::system::error_code ec, size_t) {
+                       if (!ec) WriteEndless(session);
+                     });
+  }
+
+  static void Close(const std::shared_ptr<Session>& session) {
+    boost::system::error_code ignored;
+    session->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    session->socket.close(ignored);
+  }
+
+  Script script_;
+  net::io_context io_;
+  tcp::acceptor acceptor_;
+  std::vector<std::shared_ptr<Session>> sessions_;  // io thread only
+  std::thread thread_;
+};
+
+RecordingHttpServer::RecordingHttpServer(Script script)
+    : impl_(std::make_unique<Impl>(std::move(script))) {}
+
+RecordingHttpServer::~RecordingHttpServer() = default;
+
+uint16_t RecordingHttpServer::Port() const {
+  return impl_->port_;
+}
+
+std::string RecordingHttpServer::BaseURL() const {
+  return "http://127.0.0.1:" + std::to_string(Port());
+}
+
+std::vector<RecordedRequest> RecordingHttpServer::Requests() const {
+  std::lock_guard lock(impl_->mutex_);
+  return impl_->requests_;
+}
+
+size_t RecordingHttpServer::RequestCount() const {
+  std::lock_guard lock(impl_->mutex_);
+  return impl_->requests_.size();
+}
+
+bool RecordingHttpServer::WaitForRequests(size_t n, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(impl_->mutex_);
+  return impl_->arrived_.wait_for(lock, timeout, [&] { return impl_->requests_.size() >= n; });
+}
+
+uint16_t UnusedLoopbackPort() {
+  net::io_context io;
+  tcp::acceptor acceptor(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+  return acceptor.local_endpoint().port();
+}
+
+}  // namespace zarvo::testing

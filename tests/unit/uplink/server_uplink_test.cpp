@@ -1,0 +1,200 @@
+// server_uplink_test.cpp - `ServerUplink` with the real service module as
+// host: threads of a device connection start after the publication, a new
+// connection replaces the running uploads at once, a stop ends every
+// upload in flight, and misbehaving receivers hold nothing up.
+#include "service/uplink/server_uplink.h"
+
+#include <gtest/gtest.h>
+
+#include "service/host/caller_id_service.h"
+#include "tests/fakes/fake_adapters.h"
+#include "tests/unit/uplink/uplink_fixture.h"
+
+namespace zarvo::service {
+namespace {
+
+constexpr char kSerial[] = "SER123";
+
+// The module is never started here: no device monitor is asked for.
+class NoDeviceThreads : public DeviceThreadFactory {
+ public:
+  std::shared_ptr<sync::WorkerThread> CreateDeviceThread(DeviceMonitorHost&) override {
+    ADD_FAILURE() << "no device monitor expected";
+    return nullptr;
+  }
+};
+
+class ServerUplinkTest : public UplinkTest {
+ protected:
+  ServerUplinkTest() {
+    ServiceDependencies deps;
+    deps.registry = &registry_;
+    deps.clock = clock_;
+    deps.adapters = &adapters_;
+    deps.threads = &threads_;
+    deps.device_threads = &devices_;
+    deps.diagnostic_log_path = log_path_;
+    module_ = std::make_unique<TCallerID_Service>(deps);
+    uplink_ = std::make_unique<ServerUplink>(*module_, http_);
+  }
+
+  void TearDown() override {
+    module_->StopServing();
+    EXPECT_TRUE(threads_.WaitAllReleased(20s)) << "an upload thread did not end";
+  }
+
+  // Runs the main queue until `thread` has been released.
+  bool Released(const std::weak_ptr<sync::WorkerThread>& thread) {
+    return queue_.RunUntil([&] { return thread.expired(); }, 10s);
+  }
+
+  HostState& State() { return module_->State(); }
+  std::string ModuleLog() const { return testing::TempRoot::ReadFile(log_path_); }
+
+  testing::FakeAdapterLister adapters_;
+  NoDeviceThreads devices_;
+  std::unique_ptr<TCallerID_Service> module_;
+  std::unique_ptr<ServerUplink> uplink_;
+};
+
+TEST_F(ServerUplinkTest, AConnectionsUploadsStartWithThatPassesPublication) {
+  RecordingHttpServer status_api;
+  RecordingHttpServer history_api;
+  SetInteger("CallHistoryInterval", 0);
+  State().Publish("{\"old\":\"status\"}", "{\"old\":{}}");
+
+  uplink_->StartStatusUpload(status_api.BaseURL(), kSerial);
+  uplink_->StartCallHistoryUpload(history_api.BaseURL(), kSerial);
+  // Nothing runs before the publication of the pass.
+  EXPECT_EQ(threads_.LiveCount(), 0u);
+  EXPECT_FALSE(module_->CurrentStatusThread());
+  EXPECT_FALSE(module_->CurrentCallHistoryThread());
+
+  State().Publish("{\"new\":\"status\"}", "{\"C1\":{\"Line\":\"1\"}}");
+  uplink_->PublicationDone();
+  EXPECT_TRUE(module_->CurrentStatusThread());
+  EXPECT_TRUE(module_->CurrentCallHistoryThread());
+
+  ASSERT_TRUE(status_api.WaitForRequests(1));
+  EXPECT_EQ(status_api.Requests()[0].body, "{\"new\":\"status\"}");
+  // Interval 0: one upload, with the history just published, and the
+  // thread ends by itself while the status upload runs on.
+  ASSERT_TRUE(history_api.WaitForRequests(1));
+  ASSERT_TRUE(queue_.RunUntil([&] { return threads_.LiveCount() == 1; }, 10s));
+  ASSERT_EQ(history_api.RequestCount(), 1u);
+  EXPECT_EQ(history_api.Requests()[0].body, "{\"C1\":{\"Line\":\"1\"}}");
+}
+
+TEST_F(ServerUplinkTest, ANewConnectionReplacesTheRunningUploadsAtOnce) {
+  // The first connection's receivers never answer: their uploads hang in
+  // flight with 30-second time-outs until they are cut short.
+  RecordingHttpServer old_api([](auto&, size_t) { return ScriptedReply::NeverAnswer(); });
+  RecordingHttpServer new_api;
+  State().Publish("{\"S\":1}", "{}");
+  uplink_->StartStatusUpload(old_api.BaseURL() + "/status", "OLD");
+  uplink_->StartCallHistoryUpload(old_api.BaseURL() + "/history", "OLD");
+  uplink_->PublicationDone();
+  const std::weak_ptr<sync::WorkerThread> old_status = module_->CurrentStatusThread();
+  const std::weak_ptr<sync::WorkerThread> old_history = module_->CurrentCallHistoryThread();
+  ASSERT_TRUE(old_api.WaitForRequests(2));
+
+  uplink_->StartStatusUpload(new_api.BaseURL() + "/status", "NEW");
+  uplink_->StartCallHistoryUpload(new_api.BaseURL() + "/history", "NEW");
+  uplink_->PublicationDone();
+
+  ASSERT_TRUE(new_api.WaitForRequests(2));
+  EXPECT_TRUE(Released(old_status));
+  EXPECT_TRUE(Released(old_history));
+  EXPECT_EQ(old_api.RequestCount(), 2u);
+  EXPECT_NE(module_->CurrentStatusThread(), nullptr);
+  EXPECT_NE(module_->CurrentStatusThread(), old_status.lock());
+}
+
+TEST_F(ServerUplinkTest, AnEmptyBaseURLStopsTheOldUploadAndStartsNone) {
+  RecordingHttpServer api;
+  uplink_->StartStatusUpload(api.BaseURL(), kSerial);
+  uplink_->StartCallHistoryUpload(api.BaseURL(), kSerial);
+  uplink_->PublicationDone();
+  const std::weak_ptr<sync::WorkerThread> old_status = module_->CurrentStatusThread();
+  const std::weak_ptr<sync::WorkerThread> old_history = module_->CurrentCallHistoryThread();
+  ASSERT_FALSE(old_status.expired());
+
+  uplink_->StartStatusUpload("", kSerial);
+  uplink_->StartCallHistoryUpload("", kSerial);
+  // Asked to stop at once, before the pass ends.
+  EXPECT_TRUE(old_status.lock() == nullptr || old_status.lock()->Terminated());
+  EXPECT_TRUE(old_history.lock() == nullptr || old_history.lock()->Terminated());
+  uplink_->PublicationDone();
+
+  EXPECT_FALSE(module_->CurrentStatusThread());
+  EXPECT_FALSE(module_->CurrentCallHistoryThread());
+  EXPECT_TRUE(Released(old_status));
+  EXPECT_TRUE(Released(old_history));
+  EXPECT_EQ(threads_.LiveCount(), 0u);
+}
+
+TEST_F(ServerUplinkTest, EachCallEventIsPostedAndItsEndTraced) {
+  RecordingHttpServer api;
+  uplink_->SendCallEvent("{\"Code\" : \"6\"}", CallLogSettings{api.BaseURL(), "CALLS", 5});
+  uplink_->SendCallEvent("{\"Code\" : \"1\"}", CallLogSettings{api.BaseURL(), "CALLS", 5});
+  ASSERT_TRUE(threads_.WaitAllReleased(10s));
+
+  std::multiset<std::string> bodies;
+  for (const auto& r : api.Requests()) bodies.insert(r.body);
+  EXPECT_EQ(bodies, (std::multiset<std::string>{"{\"Code\" : \"6\"}", "{\"Code\" : \"1\"}"}));
+  const std::string log = ModuleLog();
+  constexpr char kLine[] = "Service EventThread.Terminate : 10:30:00\r\n";
+  size_t lines = 0;
+  for (size_t at = log.find(kLine); at != std::string::npos; at = log.find(kLine, at + 1)) ++lines;
+  EXPECT_EQ(lines, 2u) << log;
+}
+
+TEST_F(ServerUplinkTest, AServiceStopEndsEveryUploadInFlight) {
+  RecordingHttpServer silent([](auto&, size_t) { return ScriptedReply::NeverAnswer(); });
+  uplink_->StartStatusUpload(silent.BaseURL(), kSerial);
+  uplink_->StartCallHistoryUpload(silent.BaseURL(), kSerial);
+  State().Publish("{}", "{}");
+  uplink_->PublicationDone();
+  for (int i = 0; i < 3; ++i)
+    uplink_->SendCallEvent("{}", CallLogSettings{silent.BaseURL(), "", 60});
+  ASSERT_TRUE(silent.WaitForRequests(5));
+
+  module_->StopServing();
+  EXPECT_TRUE(threads_.WaitAllReleased(10s));
+  EXPECT_EQ(silent.RequestCount(), 5u);
+}
+
+TEST_F(ServerUplinkTest, MisbehavingReceiversHoldNothingUp) {
+  RecordingHttpServer garbage(
+      [](auto&, size_t) { return ScriptedReply::Raw("\x01\x02 nonsense"); });
+  RecordingHttpServer endless([](auto&, size_t) { return ScriptedReply::EndlessBody(); });
+  RecordingHttpServer never_closes([](auto&, size_t) {
+    return ScriptedReply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc");
+  });
+  RecordingHttpServer good;
+  State().Publish("{}", "{}");
+  SetInteger("CallHistoryInterval", 1);
+
+  // A status API that answers garbage and a history API that never stops
+  // sending: both uploads go on pass after pass.
+  uplink_->StartStatusUpload(garbage.BaseURL(), kSerial);
+  uplink_->StartCallHistoryUpload(endless.BaseURL(), kSerial);
+  uplink_->PublicationDone();
+  // Call events to nowhere, to a blank URL and to a receiver that never
+  // ends its answer; one more to a good receiver still arrives.
+  const std::string refused = "127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+  uplink_->SendCallEvent("{}", CallLogSettings{refused, "", 1});
+  uplink_->SendCallEvent("{}", CallLogSettings{"   ", "", 1});
+  uplink_->SendCallEvent("{}", CallLogSettings{never_closes.BaseURL(), "", 1});
+  uplink_->SendCallEvent("{\"ok\":1}", CallLogSettings{good.BaseURL(), "", 1});
+
+  EXPECT_TRUE(garbage.WaitForRequests(3));
+  EXPECT_TRUE(endless.WaitForRequests(3));
+  EXPECT_TRUE(good.WaitForRequests(1));
+  EXPECT_TRUE(never_closes.WaitForRequests(1));
+  // The four call-event threads end by themselves; the two uploads run on.
+  EXPECT_TRUE(queue_.RunUntil([&] { return threads_.LiveCount() == 2; }, 10s));
+}
+
+}  // namespace
+}  // namespace zarvo::service

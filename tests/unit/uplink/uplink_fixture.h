@@ -1,0 +1,115 @@
+// uplink_fixture.h - what the upload thread tests share: a service state,
+// settings in memory, a trace file in a temporary root, a fake clock and
+// real HTTP clients, plus the runner that starts the threads and releases
+// them on the test's main queue.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/sync/main_thread_queue.h"
+#include "common/sync/worker_thread.h"
+#include "platform/http_client.h"
+#include "platform/registry.h"
+#include "service/host/diagnostic_log.h"
+#include "service/host/host_state.h"
+#include "service/host/settings_readers.h"
+#include "service/uplink/uplink_thread.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/recording_http_server.h"
+#include "tests/fakes/temp_root.h"
+
+namespace zarvo::service {
+
+using namespace std::chrono_literals;
+using platform::MakeDWordValue;
+using platform::MakeStringValue;
+using testing::RecordedRequest;
+using testing::RecordingHttpServer;
+using testing::ScriptedReply;
+
+// Requests to 127.0.0.1 must never detour through a proxy of the machine.
+inline void ClearProxyEnvironment() {
+  for (const char* name :
+       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    ::unsetenv(name);
+}
+
+// Polls `done` in real time; for conditions a test cannot wait on
+// otherwise. The deadline only guards against a hang.
+inline bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+class UplinkTest : public ::testing::Test {
+ protected:
+  UplinkTest() {
+    ClearProxyEnvironment();
+    log_.OpenAtCreation(log_path_);
+  }
+
+  void TearDown() override {
+    for (auto& thread : started_)
+      if (auto alive = thread.lock()) alive->Terminate();
+    EXPECT_TRUE(threads_.WaitAllReleased(20s)) << "an upload thread did not end";
+  }
+
+  UplinkContext Context() { return UplinkContext{state_, log_, settings_, *clock_, http_}; }
+
+  void Set(const std::string& name, const platform::RegValue& value) {
+    registry_.Set(kSettingsKeyPath, name, value);
+  }
+  void SetText(const std::string& name, const std::string& value) {
+    Set(name, MakeStringValue(value));
+  }
+  void SetInteger(const std::string& name, int32_t value) {
+    Set(name, MakeDWordValue(static_cast<uint32_t>(value)));
+  }
+
+  // Starts `thread` and keeps an eye on it for the tear-down.
+  template <typename T>
+  std::weak_ptr<T> Start(std::shared_ptr<T> thread) {
+    started_.push_back(thread);
+    std::weak_ptr<T> watch = thread;
+    threads_.Start(std::move(thread));
+    return watch;
+  }
+  // Runs the main queue until every started thread has been released.
+  bool AllReleased(std::chrono::milliseconds limit = 10s) {
+    return threads_.WaitAllReleased(limit);
+  }
+  std::string LogText() const { return testing::TempRoot::ReadFile(log_path_); }
+  // The waits the threads made, in milliseconds.
+  std::vector<int64_t> SleepCounts() const {
+    std::vector<int64_t> out;
+    for (auto d : clock_->Sleeps()) out.push_back(d.count());
+    return out;
+  }
+
+  testing::TempRoot root_;
+  std::string log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
+  std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
+  DiagnosticLog log_{clock_};
+  testing::MemoryRegistry registry_;
+  SettingsReaders settings_{registry_, log_};
+  HostState state_;
+  std::shared_ptr<platform::HttpClientFactory> http_ = platform::SystemHttpClientFactory();
+  sync::MainThreadQueue queue_;
+  sync::ThreadRunner threads_{queue_};
+  std::vector<std::weak_ptr<sync::WorkerThread>> started_;
+};
+
+}  // namespace zarvo::service
