@@ -118,6 +118,7 @@ TEST(TIndyTCPServerTest, EventsSendingAndBroadcast) {
   std::condition_variable cv;
   std::vector<std::string> lines;
   std::vector<TIdContext*> clients;
+  std::vector<TIdContext*> senders;  // the context of each line received
   int disconnects = 0;
   bool executed = false;
   server.OnClientConnect = [&](TIndyTCPServer&, TIdContext& context) {
@@ -135,6 +136,7 @@ TEST(TIndyTCPServerTest, EventsSendingAndBroadcast) {
     sender.SendToClient(&context, "echo:" + data + "\n");
     std::lock_guard lock(mutex);
     lines.push_back(data);
+    senders.push_back(&context);
     cv.notify_all();
   };
   server.OnClientDisconnect = [&](TIndyTCPServer&, TIdContext&) {
@@ -172,9 +174,19 @@ TEST(TIndyTCPServerTest, EventsSendingAndBroadcast) {
         std::string(asio::buffers_begin(got.data()), asio::buffers_end(got.data())).find("all\n"),
         std::string::npos);
   }
+  // Which context is b's: the one its own line arrives on.
+  asio::write(b, asio::buffer(std::string("b\n")));
+  ASSERT_TRUE(WaitFor(mutex, cv, [&] { return lines.size() == 3; }));
+  TIdContext* b_context = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    b_context = senders.back();
+  }
+  asio::streambuf echo;
+  asio::read_until(b, echo, "echo:b\n");
   std::istringstream stream("from a stream");
-  server.SendToClient(clients[1], stream);
-  server.SendToClient(clients[1], std::vector<uint8_t>{'!', '\n'});
+  server.SendToClient(b_context, stream);
+  server.SendToClient(b_context, std::vector<uint8_t>{'!', '\n'});
   asio::streambuf got;
   asio::read_until(b, got, "!\n");
   EXPECT_EQ(std::string(asio::buffers_begin(got.data()), asio::buffers_end(got.data())),
@@ -196,7 +208,7 @@ TEST(TIndyTCPServerTest, EventsSendingAndBroadcast) {
   EXPECT_EQ(ec, asio::error::eof);
 
   try {
-    server.SendToClient(clients[1], "late");
+    server.SendToClient(b_context, "late");
     ADD_FAILURE() << "sent while inactive";
   } catch (const ETCPError& e) {
     EXPECT_STREQ(e.what(), "Server not active");
