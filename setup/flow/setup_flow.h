@@ -69,7 +69,9 @@ class TSetupFlow {
 };
 
 // The "S" switch: two or more arguments, the first of which is "S" in the
-// locale's upper case.
+// locale's upper case. `args` are the program's own arguments as main()
+// received them (without the program name), taken before any GUI toolkit
+// removes the options it knows.
 bool HasUnattendedSwitch(const std::vector<std::string>& args);
 
 // The window class of the log viewer the setup ends.
