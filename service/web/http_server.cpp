@@ -1,11 +1,13 @@
 // http_server.cpp - the listener and connections, on Boost.Beast/Asio.
 //
-// One io_context per thread, each run by its thread alone, so a connection
-// lives on one thread and needs no strand. The listening sockets live on
-// the first context; each accepted connection goes to the next context in
-// turn. Connections are counted: up to the limit they are served, past it
-// they get a short 503 answer, and past a second limit they are closed at
-// once, so no burst can make the server queue work without bound.
+// One worker per thread, each with its own io_context, run by that thread
+// alone, and its own handle on every listening socket: a worker accepts,
+// reads, answers and closes its connections itself, with no hand-over
+// between threads and no strand. Deadlines are kept per connection and
+// enforced by one periodic sweep per worker rather than a timer per
+// request. Connections are counted: up to the limit they are served, past
+// it they get a short 503 answer, and past a second limit they are closed
+// at once, so no burst can make the server queue work without bound.
 #include "service/web/http_server.h"
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/socket_handles.h"
+
 namespace zarvo::service {
 namespace {
 
@@ -24,6 +28,12 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
+using Executor = net::io_context::executor_type;
+using Socket = net::basic_stream_socket<tcp, Executor>;
+using Acceptor = net::basic_socket_acceptor<tcp, Executor>;
+using Timer = net::basic_waitable_timer<std::chrono::steady_clock,
+                                        net::wait_traits<std::chrono::steady_clock>, Executor>;
+using Clock = std::chrono::steady_clock;
 
 constexpr char kBindInUse[] = "Could not bind socket. Address and port are already in use.";
 constexpr char kBusyText[] = "Server busy, retry later.";
@@ -42,35 +52,42 @@ constexpr std::chrono::milliseconds kAcceptRetryPause{50};
 // connection before the client has read the answer.
 constexpr std::chrono::milliseconds kDrainTime{1000};
 constexpr size_t kDrainBytes = 1024 * 1024;
+// The deadline sweep runs this often (or at a quarter of the time-out when
+// that is shorter); a deadline is enforced at most this much late.
+constexpr std::chrono::milliseconds kLongestSweep{250};
+constexpr std::chrono::milliseconds kShortestSweep{10};
+
+class Connection;
+
+// Connections of one worker, linked through the connections themselves.
+struct ConnectionList {
+  Connection* first = nullptr;
+};
+
+struct Worker {
+  // Declared before the context, whose destruction ends the connections.
+  ConnectionList connections;
+  net::io_context context{1};
+  std::vector<std::unique_ptr<Acceptor>> acceptors;
+  std::vector<std::unique_ptr<Timer>> accept_pauses;
+  std::unique_ptr<Timer> sweep;
+  net::executor_work_guard<Executor> keep_running{context.get_executor()};
+};
 
 }  // namespace
 
 struct HttpServer::Running {
-  // Declared first so they outlive the connections the contexts destroy.
+  // Declared first so they outlive the connections the workers end.
   std::atomic<size_t> connections{0};
   std::atomic<size_t> overload_answers{0};
   std::shared_ptr<HttpHandler> handler;
   HttpServerLimits limits;
   uint16_t bound_port = 0;
-  size_t next_context = 0;  // used by the first context's thread only
-
-  std::vector<std::unique_ptr<net::io_context>> contexts;
-  std::vector<net::executor_work_guard<net::io_context::executor_type>> keep_running;
-  std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
-  std::vector<std::unique_ptr<net::steady_timer>> accept_pauses;
+  std::vector<std::unique_ptr<Worker>> workers;
   std::vector<std::thread> threads;
 
   Running(std::shared_ptr<HttpHandler> h, HttpServerLimits l) : handler(std::move(h)), limits(l) {
-    for (unsigned i = 0; i < limits.threads; ++i) {
-      contexts.push_back(std::make_unique<net::io_context>(1));
-      keep_running.push_back(net::make_work_guard(*contexts.back()));
-    }
-  }
-
-  net::io_context& NextContext() {
-    net::io_context& context = *contexts[next_context];
-    next_context = (next_context + 1) % contexts.size();
-    return context;
+    for (unsigned i = 0; i < limits.threads; ++i) workers.push_back(std::make_unique<Worker>());
   }
 };
 
@@ -78,11 +95,21 @@ namespace {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, HttpServer::Running& server, bool overloaded)
-      : stream_(std::move(socket)), server_(server), overloaded_(overloaded) {
+  Connection(Socket socket, Worker& worker, HttpServer::Running& server, bool overloaded)
+      : socket_(std::move(socket)), worker_(worker), server_(server), overloaded_(overloaded) {
     ++Counter();
+    next_ = worker_.connections.first;
+    if (next_ != nullptr) next_->prev_ = this;
+    worker_.connections.first = this;
   }
-  ~Connection() { --Counter(); }
+  ~Connection() {
+    if (prev_ != nullptr)
+      prev_->next_ = next_;
+    else
+      worker_.connections.first = next_;
+    if (next_ != nullptr) next_->prev_ = prev_;
+    --Counter();
+  }
 
   void Start() {
     if (overloaded_) {
@@ -98,11 +125,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
     parser_->header_limit(static_cast<std::uint32_t>(server_.limits.max_header_bytes));
     parser_->body_limit(server_.limits.max_body_bytes);
     // One deadline for the whole request: trickling bytes does not extend it.
-    stream_.expires_after(server_.limits.request_timeout);
+    deadline_ = Clock::now() + server_.limits.request_timeout;
     http::async_read(
-        stream_, buffer_, *parser_,
+        socket_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
+
+  // Called by the sweep: past its deadline, the connection is closed and
+  // its pending operation ends with an error.
+  void CloseIfLate(Clock::time_point now) {
+    if (now >= deadline_) Close();
+  }
+  Connection* Next() const { return next_; }
 
  private:
   std::atomic<size_t>& Counter() {
@@ -110,9 +144,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void OnRead(beast::error_code ec) {
-    if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-        ec == net::error::operation_aborted || ec == net::error::connection_reset ||
-        ec == net::error::eof) {
+    if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
+        ec == net::error::connection_reset || ec == net::error::eof ||
+        ec == net::error::bad_descriptor || !socket_.is_open()) {
       Close();
       return;
     }
@@ -165,8 +199,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     response_.prepare_payload();
     // A HEAD answer announces the length of the body it leaves out.
     if (headers_only) response_.body().clear();
-    stream_.expires_after(server_.limits.request_timeout);
-    http::async_write(stream_, response_,
+    deadline_ = Clock::now() + server_.limits.request_timeout;
+    http::async_write(socket_, response_,
                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
                         if (!ec && self->drain_)
                           self->Drain();
@@ -177,13 +211,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void Drain() {
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(kDrainTime);
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    deadline_ = Clock::now() + kDrainTime;
+    buffer_.clear();
     DrainMore();
   }
 
   void DrainMore() {
-    stream_.async_read_some(net::buffer(scratch_),
+    socket_.async_read_some(buffer_.prepare(4096),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               self->drained_ += n;
                               if (ec || self->drained_ >= kDrainBytes)
@@ -193,56 +228,71 @@ class Connection : public std::enable_shared_from_this<Connection> {
                             });
   }
 
+  // The request has been read whole (or is being dropped), so a plain
+  // close ends the connection with a FIN.
   void Close() {
+    if (!socket_.is_open()) return;
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.socket().close(ignored);
+    socket_.close(ignored);
   }
 
-  beast::tcp_stream stream_;
+  Socket socket_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
+  Worker& worker_;
   HttpServer::Running& server_;
   const bool overloaded_;
   bool drain_ = false;
   size_t drained_ = 0;
-  char scratch_[4096];
+  Clock::time_point deadline_ = Clock::time_point::max();
+  Connection* prev_ = nullptr;
+  Connection* next_ = nullptr;
 };
 
-void StartConnection(tcp::socket socket, HttpServer::Running& server) {
+void StartConnection(Socket socket, Worker& worker, HttpServer::Running& server) {
   const bool overloaded = server.connections.load() >= server.limits.max_connections;
   if (overloaded && server.overload_answers.load() >= server.limits.max_overload_answers) {
     beast::error_code ignored;
     socket.close(ignored);
     return;
   }
-  // Read and answer on the context the socket was accepted onto.
-  auto executor = socket.get_executor();
-  auto connection = std::make_shared<Connection>(std::move(socket), server, overloaded);
-  net::post(executor, [connection] { connection->Start(); });
+  std::make_shared<Connection>(std::move(socket), worker, server, overloaded)->Start();
 }
 
-void Accept(tcp::acceptor& acceptor, net::steady_timer& pause, HttpServer::Running& server) {
-  acceptor.async_accept(
-      server.NextContext(), [&acceptor, &pause, &server](beast::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
-        if (ec) {
-          pause.expires_after(kAcceptRetryPause);
-          pause.async_wait([&acceptor, &pause, &server](beast::error_code wait_ec) {
-            if (!wait_ec && acceptor.is_open()) Accept(acceptor, pause, server);
-          });
-          return;
-        }
-        StartConnection(std::move(socket), server);
-        Accept(acceptor, pause, server);
+void Accept(Acceptor& acceptor, Timer& pause, Worker& worker, HttpServer::Running& server) {
+  acceptor.async_accept([&acceptor, &pause, &worker, &server](beast::error_code ec, Socket socket) {
+    if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
+    if (ec) {
+      pause.expires_after(kAcceptRetryPause);
+      pause.async_wait([&acceptor, &pause, &worker, &server](beast::error_code wait_ec) {
+        if (!wait_ec && acceptor.is_open()) Accept(acceptor, pause, worker, server);
       });
+      return;
+    }
+    StartConnection(std::move(socket), worker, server);
+    Accept(acceptor, pause, worker, server);
+  });
 }
 
-// Opens and binds one listening socket; false when the address family is
-// not available on this machine.
+void Sweep(Worker& worker, std::chrono::milliseconds every) {
+  worker.sweep->expires_after(every);
+  worker.sweep->async_wait([&worker, every](beast::error_code ec) {
+    if (ec) return;
+    const auto now = Clock::now();
+    // Closing only ends the pending operation; the connection leaves the
+    // list later, from its own handler, so walking on is safe.
+    for (Connection* c = worker.connections.first; c != nullptr; c = c->Next()) c->CloseIfLate(now);
+    Sweep(worker, every);
+  });
+}
+
+// Opens and binds one listening socket on the first worker and gives every
+// other worker a handle on it; false when the address family is not
+// available on this machine.
 bool Listen(HttpServer::Running& server, const tcp::endpoint& endpoint) {
-  auto acceptor = std::make_unique<tcp::acceptor>(*server.contexts.front());
+  Worker& first = *server.workers.front();
+  auto acceptor = std::make_unique<Acceptor>(first.context);
   beast::error_code ec;
   acceptor->open(endpoint.protocol(), ec);
   if (ec) return false;
@@ -263,8 +313,20 @@ bool Listen(HttpServer::Running& server, const tcp::endpoint& endpoint) {
   acceptor->listen(net::socket_base::max_listen_connections, ec);
   if (ec) throw std::runtime_error("Could not listen: " + ec.message());
   server.bound_port = acceptor->local_endpoint().port();
-  server.acceptors.push_back(std::move(acceptor));
-  server.accept_pauses.push_back(std::make_unique<net::steady_timer>(*server.contexts.front()));
+
+  for (size_t i = 1; i < server.workers.size(); ++i) {
+    Worker& worker = *server.workers[i];
+    const auto handle =
+        platform::DuplicateSocketHandle(static_cast<std::intptr_t>(acceptor->native_handle()));
+    if (handle < 0) break;  // the first worker still accepts for all
+    auto copy = std::make_unique<Acceptor>(worker.context);
+    copy->assign(endpoint.protocol(), static_cast<Acceptor::native_handle_type>(handle), ec);
+    if (ec) throw std::runtime_error("Could not listen: " + ec.message());
+    worker.acceptors.push_back(std::move(copy));
+    worker.accept_pauses.push_back(std::make_unique<Timer>(worker.context));
+  }
+  first.acceptors.push_back(std::move(acceptor));
+  first.accept_pauses.push_back(std::make_unique<Timer>(first.context));
   return true;
 }
 
@@ -298,10 +360,17 @@ void HttpServer::Activate() {
   Listen(*running, tcp::endpoint(net::ip::address_v4::any(), port_));
   // IPv6 on the same port (the one just bound when port 0 was asked for).
   Listen(*running, tcp::endpoint(net::ip::address_v6::any(), running->bound_port));
-  for (size_t i = 0; i < running->acceptors.size(); ++i)
-    Accept(*running->acceptors[i], *running->accept_pauses[i], *running);
-  for (auto& context : running->contexts)
-    running->threads.emplace_back([c = context.get()] { c->run(); });
+  const auto sweep_every =
+      std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(limits_.request_timeout / 4),
+                 kShortestSweep, kLongestSweep);
+  for (auto& worker : running->workers) {
+    for (size_t i = 0; i < worker->acceptors.size(); ++i)
+      Accept(*worker->acceptors[i], *worker->accept_pauses[i], *worker, *running);
+    worker->sweep = std::make_unique<Timer>(worker->context);
+    Sweep(*worker, sweep_every);
+  }
+  for (auto& worker : running->workers)
+    running->threads.emplace_back([w = worker.get()] { w->context.run(); });
   running_ = std::move(running);
 }
 
@@ -312,13 +381,15 @@ void HttpServer::Deactivate() {
     running = std::move(running_);
   }
   if (!running) return;
-  for (auto& context : running->contexts) context->stop();
+  for (auto& worker : running->workers) worker->context.stop();
   for (auto& t : running->threads) t.join();
-  // The threads are gone: what is left is closed from here, acceptors
-  // first, then every connection with the context that holds it.
-  for (auto& acceptor : running->acceptors) {
-    beast::error_code ignored;
-    acceptor->close(ignored);
+  // The threads are gone: the listening handles are closed from here, and
+  // every connection ends with the context that holds it.
+  for (auto& worker : running->workers) {
+    for (auto& acceptor : worker->acceptors) {
+      beast::error_code ignored;
+      acceptor->close(ignored);
+    }
   }
 }
 
