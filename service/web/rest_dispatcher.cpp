@@ -139,7 +139,7 @@ void TDSHTTPWebDispatcher::CallInSession(const HttpRequest& request, std::string
 
   try {
     // "/" + DS context + REST context, then class "/" method.
-    const std::string context = std::string("/") + kDSContext + kRESTContext;
+    static const std::string context = std::string("/") + kDSContext + kRESTContext;
     if (!text::StartsWithIgnoreAsciiCase(target.path, context))
       throw std::runtime_error(kNoClassAndMethod);
     std::string_view rest = target.path.substr(context.size());
@@ -155,13 +155,12 @@ void TDSHTTPWebDispatcher::CallInSession(const HttpRequest& request, std::string
     const TDSServerClass& server_class = get_class_();
     if (!text::EqualsIgnoreAsciiCase(class_name, server_class.ClassName()))
       throw std::runtime_error(kClassNotFound + std::string(class_name));
-    const std::string full_name = std::string(server_class.ClassName()) + "." +
-                                  std::string(method_prefix) + std::string(method);
-    if (has_parameters) throw std::runtime_error(kNoParameters + full_name);
+    const std::string method_name = std::string(method_prefix) + std::string(method);
+    auto full_name = [&] { return std::string(server_class.ClassName()) + "." + method_name; };
+    if (has_parameters) throw std::runtime_error(kNoParameters + full_name());
     std::optional<std::string> result;
-    if (!method.empty())
-      result = server_class.Invoke(std::string(method_prefix) + std::string(method), state_);
-    if (!result) throw std::runtime_error(kMethodNotFound + full_name);
+    if (!method.empty()) result = server_class.Invoke(method_name, state_);
+    if (!result) throw std::runtime_error(kMethodNotFound + full_name());
 
     std::string body = "{\"result\":[";
     body += json::QuoteCompact(*result);

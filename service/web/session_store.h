@@ -6,18 +6,21 @@
 // past it the least recently used session is dropped, and a flood of new
 // sessions costs bounded memory whatever the request rate. Time comes from
 // the injected clock's monotonic reading. Safe for concurrent use.
+//
+// Storage is fixed at construction: a slot per session, linked in order of
+// last use, and an open-addressing index on the session's random id, so
+// opening, touching and expiring allocate nothing and stay cheap at the
+// rate a page polls.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -45,22 +48,44 @@ class TDSSessionStore {
   size_t Count();
 
  private:
-  struct Session {
-    std::string name;
-    std::chrono::steady_clock::time_point last_used;
-  };
-  using Order = std::list<Session>;  // least recently used first
+  static constexpr uint32_t kNone = UINT32_MAX;
 
-  // Drops sessions from the front that have expired; mutex held.
-  void CollectExpiredLocked(std::chrono::steady_clock::time_point now);
-  std::string NewNameLocked();
+  struct Id {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    bool operator==(const Id&) const = default;
+  };
+  struct Slot {
+    Id id;
+    std::chrono::steady_clock::time_point last_used;
+    uint32_t older = kNone;  // links in order of last use
+    uint32_t newer = kNone;
+  };
+
+  // A name is the id as 32 upper-case hex digits; anything else names no
+  // session we gave out.
+  static bool ParseName(std::string_view name, Id& id);
+  static std::string NameOf(const Id& id);
+
+  // All below with the mutex held.
+  uint32_t Find(const Id& id) const;  // slot, or kNone
+  void IndexInsert(uint32_t slot);
+  void IndexErase(uint32_t slot);
+  void Unlink(uint32_t slot);
+  void LinkNewest(uint32_t slot);
+  void Remove(uint32_t slot);
+  void CollectExpired(std::chrono::steady_clock::time_point now);
 
   std::shared_ptr<platform::Clock> clock_;
   const std::chrono::milliseconds timeout_;
-  const size_t max_sessions_;
   std::mutex mutex_;
-  Order order_;
-  std::unordered_map<std::string_view, Order::iterator> by_name_;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_;   // unused slots
+  std::vector<uint32_t> index_;  // slot + 1 per entry, 0 when empty
+  size_t index_mask_ = 0;
+  uint32_t oldest_ = kNone;
+  uint32_t newest_ = kNone;
+  size_t count_ = 0;
   std::mt19937_64 random_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <random>
 #include <set>
 
 #include "tests/fakes/fake_clock.h"
@@ -70,6 +72,55 @@ TEST_F(SessionStoreTest, PastTheCeilingTheLeastRecentlyUsedSessionGoes) {
   EXPECT_TRUE(store.Touch(first));
   EXPECT_TRUE(store.Touch(third));
   EXPECT_TRUE(store.Touch(fourth));
+}
+
+// The store against a plain list kept in order of last use, over a long
+// run of random opens, requests and waits with a small ceiling, so that
+// expiry, eviction and the index's removals all happen many times over.
+TEST_F(SessionStoreTest, BehavesLikeAPlainLeastRecentlyUsedListUnderRandomUse) {
+  constexpr size_t kCeiling = 7;
+  TDSSessionStore store(clock_, 1500ms, kCeiling);
+  struct Entry {
+    std::string name;
+    std::chrono::steady_clock::time_point last_used;
+  };
+  std::list<Entry> model;  // least recently used first
+  std::vector<std::string> names;
+  std::mt19937 random(12345);
+  auto collect = [&](std::chrono::steady_clock::time_point now) {
+    while (!model.empty() && now - model.front().last_used >= 1500ms) model.pop_front();
+  };
+  for (int step = 0; step < 20000; ++step) {
+    const auto now = clock_->Monotonic();
+    switch (random() % 4) {
+      case 0: {
+        collect(now);
+        if (model.size() == kCeiling) model.pop_front();
+        names.push_back(store.Create());
+        model.push_back({names.back(), now});
+        break;
+      }
+      case 1:
+      case 2: {
+        if (names.empty()) break;
+        const std::string& name = names[random() % names.size()];
+        collect(now);
+        auto it = std::find_if(model.begin(), model.end(),
+                               [&](const Entry& e) { return e.name == name; });
+        const bool expected = it != model.end();
+        if (expected) {
+          model.erase(it);
+          model.push_back({name, now});
+        }
+        ASSERT_EQ(store.Touch(name), expected) << "step " << step;
+        break;
+      }
+      case 3:
+        clock_->Advance(std::chrono::milliseconds(random() % 400));
+        break;
+    }
+    ASSERT_LE(store.Count(), kCeiling);
+  }
 }
 
 TEST_F(SessionStoreTest, EndAllEndsEverySession) {
