@@ -64,5 +64,8 @@ class HttpClientFactory {
 
 // Clients on the system's HTTP stack.
 std::shared_ptr<HttpClientFactory> SystemHttpClientFactory();
+// The same clients, trusting only the certificates in `ca_file` (PEM), so
+// a test can run an https receiver of its own.
+std::shared_ptr<HttpClientFactory> SystemHttpClientFactoryForTesting(const std::string& ca_file);
 
 }  // namespace zarvo::platform

@@ -140,7 +140,7 @@ class HeaderList {
 
 class CurlHttpClient : public HttpClient {
  public:
-  CurlHttpClient() {
+  explicit CurlHttpClient(std::string ca_file) : ca_file_(std::move(ca_file)) {
     InitialiseCurlOnce();
     easy_ = curl_easy_init();
     multi_ = curl_multi_init();
@@ -230,6 +230,10 @@ class CurlHttpClient : public HttpClient {
                          static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ca_file_.empty()) {
+      curl_easy_setopt(easy_, CURLOPT_CAINFO, ca_file_.c_str());
+      curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
+    }
 
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max<int64_t>(1, request.connect_timeout.count())));
@@ -274,20 +278,32 @@ class CurlHttpClient : public HttpClient {
     easy_ = nullptr;
   }
 
+  const std::string ca_file_;  // empty: the system's trusted certificates
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
 };
 
 class CurlHttpClientFactory : public HttpClientFactory {
  public:
-  std::unique_ptr<HttpClient> Create() override { return std::make_unique<CurlHttpClient>(); }
+  explicit CurlHttpClientFactory(std::string ca_file) : ca_file_(std::move(ca_file)) {}
+  std::unique_ptr<HttpClient> Create() override {
+    return std::make_unique<CurlHttpClient>(ca_file_);
+  }
+
+ private:
+  const std::string ca_file_;
 };
 
 }  // namespace
 
 std::shared_ptr<HttpClientFactory> SystemHttpClientFactory() {
   InitialiseCurlOnce();
-  return std::make_shared<CurlHttpClientFactory>();
+  return std::make_shared<CurlHttpClientFactory>("");
+}
+
+std::shared_ptr<HttpClientFactory> SystemHttpClientFactoryForTesting(const std::string& ca_file) {
+  InitialiseCurlOnce();
+  return std::make_shared<CurlHttpClientFactory>(ca_file);
 }
 
 }  // namespace zarvo::platform
