@@ -42,16 +42,18 @@ RegTextLines::RegTextLines(const std::string& path) : in_(path, std::ios::binary
 
 bool RegTextLines::Fill() {
   if (eof_) return false;
-  std::string block(kBlockBytes, '\0');
-  in_.read(block.data(), static_cast<std::streamsize>(block.size()));
+  // One block buffer for the whole read keeps the allocations flat.
+  block_.resize(kBlockBytes);
+  in_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
   if (in_.bad()) throw std::runtime_error("Error reading the file");
-  block.resize(static_cast<size_t>(in_.gcount()));
+  block_.resize(static_cast<size_t>(in_.gcount()));
+  const std::string& block = block_;
   if (in_.eof() || block.empty()) eof_ = true;
   if (encoding_ != Encoding::Utf16Le && encoding_ != Encoding::Utf16Be) {
     pending_ += block;
     return !block.empty() || !eof_;
   }
-  std::string bytes = odd_byte_ + block;
+  const std::string bytes = odd_byte_ + block;
   const size_t whole = bytes.size() & ~size_t{1};
   odd_byte_ = bytes.substr(whole);
   const bool le = encoding_ == Encoding::Utf16Le;

@@ -37,6 +37,7 @@ class RegTextLines {
   Encoding encoding_ = Encoding::System;
   std::string pending_;  // read (UTF-8 or raw 8-bit); returned up to pos_
   size_t pos_ = 0;
+  std::string block_;            // the last block read from the file
   std::string odd_byte_;         // UTF-16: a unit split across blocks
   char16_t high_surrogate_ = 0;  // UTF-16: a pair split across blocks
   bool skip_lf_ = false;         // the last line ended with CR
