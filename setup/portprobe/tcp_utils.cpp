@@ -2,7 +2,8 @@
 //
 // The listening sockets are opened, bound and put to listening by hand:
 // Asio's convenience constructor would set SO_REUSEADDR, which lets a
-// second listener share a port on some systems and so hides a taken port.
+// second listener share a port on some systems and so hides a taken port
+// (the Windows port adds SO_EXCLUSIVEADDRUSE for the same reason).
 // Accepting runs on one thread with an io_context of its own; each accepted
 // connection gets its own io_context and thread, which waits for input in
 // slices of 10 ms so that Stop ends it promptly without touching its socket
