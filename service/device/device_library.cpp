@@ -1,0 +1,186 @@
+// device_library.cpp - calling the device library's entry points: buffers
+// of spaces, 16-bit line numbers and malloc'ed UTF-16 outputs.
+#include "service/device/device_library.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "common/text/text.h"
+#include "common/text/utf.h"
+#include "platform/charset.h"
+
+namespace zarvo::service {
+namespace {
+
+// A buffer of `size` spaces plus the terminating NUL.
+std::vector<char> SpaceBuffer(size_t size) {
+  std::vector<char> buffer(size + 1, ' ');
+  buffer[size] = '\0';
+  return buffer;
+}
+
+// Takes over a wide output: its text, and the buffer released with free.
+std::string TakeWide(char16_t* text) {
+  if (text == nullptr) return {};  // an empty wide string is a null one
+  std::u16string_view view(text);
+  std::string utf8 = text::Utf16ToUtf8(view);
+  std::free(text);
+  return utf8;
+}
+
+// Runs one library call; anything it throws becomes DeviceCallError, the
+// failure its calling step handles.
+template <typename Call>
+auto Guarded(const char* name, Call&& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const DeviceCallError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw DeviceCallError(std::string(name) + ": " + e.what());
+  } catch (...) {
+    throw DeviceCallError(std::string(name) + " failed");
+  }
+}
+
+template <typename Fn>
+std::string WideCall(const char* name, Fn fn) {
+  return Guarded(name, [&] {
+    char16_t* text = nullptr;
+    fn(&text);
+    return TakeWide(text);
+  });
+}
+
+template <typename Fn>
+LineFetch LineCall(const char* name, Fn fn) {
+  return Guarded(name, [&] {
+    int32_t out32 = 0;
+    LineFetch fetch;
+    fn(&out32, &fetch.line);
+    return fetch;
+  });
+}
+
+template <typename Fn>
+LineFetch LineCall16(const char* name, Fn fn) {
+  return Guarded(name, [&] {
+    int32_t out32 = 0;
+    int16_t out16 = 0;
+    LineFetch fetch;
+    fn(&out32, &fetch.line, &out16);
+    return fetch;
+  });
+}
+
+template <typename Fn>
+LineFetch LineBufferCall(const char* name, Fn fn, size_t size) {
+  return Guarded(name, [&] {
+    int32_t out32 = 0;
+    LineFetch fetch;
+    std::vector<char> buffer = SpaceBuffer(size);
+    fn(&out32, &fetch.line, buffer.data());
+    fetch.text = BufferText(buffer.data(), size);
+    return fetch;
+  });
+}
+
+class BoundLibrary : public DeviceLibrary {
+ public:
+  BoundLibrary(std::shared_ptr<platform::DynamicLibrary> library, const DeviceEntryPoints& points)
+      : library_(std::move(library)), p_(points) {}
+
+  std::string GetVerDll() override { return WideCall("GetVerDll", p_.GetVerDll); }
+  uint8_t GetNewAnswer() override {
+    return Guarded("GetNewAnswer", [&] {
+      std::vector<char> buffer = SpaceBuffer(kNewAnswerBufferSize);
+      return static_cast<uint8_t>(p_.GetNewAnswer(buffer.data()) & 0xFF);
+    });
+  }
+  LineFetch GetAnswer() override { return LineCall("GetAnswer", p_.GetAnswer); }
+  LineFetch GetCallerID() override {
+    return LineBufferCall("GetCallerID", p_.GetCallerID, kCallerIDBufferSize);
+  }
+  LineFetch GetHockOn() override { return LineCall16("GetHockOn", p_.GetHockOn); }
+  LineFetch GetHockOff() override { return LineCall("GetHockOff", p_.GetHockOff); }
+  LineFetch GetDialNumber2() override {
+    return LineBufferCall("GetDialNumber2", p_.GetDialNumber2, kDialNumberBufferSize);
+  }
+  LineFetch GetRing() override { return LineCall16("GetRing", p_.GetRing); }
+  LineFetch GetLineDisconnect() override {
+    return LineCall("GetLineDisconnect", p_.GetLineDisconnect);
+  }
+  LineFetch GetMissedCall() override { return LineCall16("GetMissedCall", p_.GetMissedCall); }
+  void GetDeviceConnect(int16_t& line_count) override {
+    Guarded("GetDeviceConnect", [&] {
+      int32_t out32 = 0;
+      int16_t out16 = 0;
+      p_.GetDeviceConnect(&out32, &out16, &line_count);
+    });
+  }
+  std::string GetFirmware_Ver() override { return WideCall("GetFirmware_Ver", p_.GetFirmware_Ver); }
+  std::string Get_Line_NO() override { return WideCall("Get_Line_NO", p_.Get_Line_NO); }
+  std::string GetVerDevice() override { return WideCall("GetVerDevice", p_.GetVerDevice); }
+  std::string GetLineStatus() override { return WideCall("GetLineStatus", p_.GetLineStatus); }
+  void GetDeviceDisConnect() override {
+    Guarded("GetDeviceDisConnect", [&] {
+      int32_t out32 = 0;
+      p_.GetDeviceDisConnect(&out32);
+    });
+  }
+
+ private:
+  std::shared_ptr<platform::DynamicLibrary> library_;
+  DeviceEntryPoints p_;
+};
+
+template <typename Fn>
+bool Resolve(platform::DynamicLibrary& library, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(library.Resolve(name));
+  return fn != nullptr;
+}
+
+}  // namespace
+
+std::string BufferText(const char* buffer, size_t size) {
+  return text::TrimControl(platform::SystemCodePageToUtf8(std::string_view(buffer, size)));
+}
+
+GetVerDllFn ResolveGetVerDll(platform::DynamicLibrary& library) {
+  GetVerDllFn fn = nullptr;
+  Resolve(library, "GetVerDll", fn);
+  return fn;
+}
+
+bool ResolveOthers(platform::DynamicLibrary& library, DeviceEntryPoints& p) {
+  // Every name is looked up, so a missing one never hides another.
+  bool ok = true;
+  ok &= Resolve(library, "GetNewAnswer", p.GetNewAnswer);
+  ok &= Resolve(library, "GetAnswer", p.GetAnswer);
+  ok &= Resolve(library, "GetCallerID", p.GetCallerID);
+  ok &= Resolve(library, "GetHockOn", p.GetHockOn);
+  ok &= Resolve(library, "GetHockOff", p.GetHockOff);
+  ok &= Resolve(library, "GetDialNumber2", p.GetDialNumber2);
+  ok &= Resolve(library, "GetRing", p.GetRing);
+  ok &= Resolve(library, "GetLineDisconnect", p.GetLineDisconnect);
+  ok &= Resolve(library, "GetMissedCall", p.GetMissedCall);
+  ok &= Resolve(library, "GetDeviceConnect", p.GetDeviceConnect);
+  ok &= Resolve(library, "GetFirmware_Ver", p.GetFirmware_Ver);
+  ok &= Resolve(library, "Get_Line_NO", p.Get_Line_NO);
+  ok &= Resolve(library, "GetVerDevice", p.GetVerDevice);
+  ok &= Resolve(library, "GetLineStatus", p.GetLineStatus);
+  ok &= Resolve(library, "GetDeviceDisConnect", p.GetDeviceDisConnect);
+  return ok;
+}
+
+std::unique_ptr<DeviceLibrary> BindDeviceLibrary(std::shared_ptr<platform::DynamicLibrary> library,
+                                                 const DeviceEntryPoints& points) {
+  return std::make_unique<BoundLibrary>(std::move(library), points);
+}
+
+std::string CallGetVerDll(GetVerDllFn get_ver_dll) {
+  return WideCall("GetVerDll", get_ver_dll);
+}
+
+}  // namespace zarvo::service

@@ -1,0 +1,349 @@
+// device_monitor.cpp - the monitor's start, its pass, the event dispatch,
+// device connect and disconnect, and the publication of both texts.
+#include "service/device/device_monitor.h"
+
+#include <charconv>
+#include <new>
+#include <stdexcept>
+
+#include "common/text/text.h"
+#include "common/text/utf.h"
+#include "platform/regional_format.h"
+
+namespace zarvo::service {
+namespace {
+
+constexpr char kNewAnswerError[] = "Service NewAnswer Error Line 430 : ";
+constexpr char kNewAnswerOK[] = "Service NewAnswer OK  Ans = ";
+constexpr char kTimeSeparator[] = " : ";
+
+constexpr char kGetDeviceConnectOK[] = "Service GetDeviceConnect OK : ";
+constexpr char kGetFirmwareOK[] = "Service GetFirmware_Ver OK : ";
+constexpr char kGetVerDeviceOK[] = "Service GetVerDevice OK : ";
+constexpr char kGetLineNoError[] = "Service Get_Line_NO Error ";
+constexpr char kGetLineNoOK[] = "Service Get_Line_NO OK ";
+constexpr char kGetLineStatusError[] = "Service GetLineStatus Error : ";
+constexpr char kGetLineStatusOK[] = "Service GetLineStatus OK :";
+constexpr char kGetLineStatusLine[] = "Service GetLineStatus Line";
+constexpr char kGetLineStatusValue[] = ", Value = ";
+constexpr char kConnectError[] = "Service GETCONNECT Error Line 1725 : ";
+constexpr char kDisConnectOK[] = "Service GetDeviceDisConnect OK :";
+constexpr char kDisConnectError[] = "Service GetDeviceDisConnect Error Line 1810 : ";
+constexpr char kPublicationError[] = "Service GetLineConnect Error Line 1953 : ";
+
+// Failure lines of the line handlers, by event code.
+constexpr char kAnswerError[] = "Service Answer Error Line 694 : ";
+constexpr char kCallerIDError[] = "Service GetCallerID Error Line 827 :";
+constexpr char kHockOnError[] = "Service GetHockOn Error Line 729 :";
+constexpr char kHockOffError[] = "Service GetHockOff Error Line 1112 : ";
+constexpr char kDialNumberError[] = "Service GetDialNumber2 Error Line 1280 : ";
+constexpr char kRingError[] = "Service GetRing Error Line 1363 : ";
+constexpr char kLineDisconnectError[] = "Service GetLineDisconnect Error Line 1437 : ";
+constexpr char kMissedCallError[] = "Service GetMissedCall Error Line 1537 : ";
+constexpr char kLineConnectError[] = "Service GetLineConnect Error Line 1885 : ";
+
+constexpr char kLineCountUnknown[] = "-1";
+constexpr int kLineCountWhenUnknown = 8;
+constexpr char kStatusNotFound[] = "Not Found";
+constexpr size_t kShortestLineNumberText = 3;
+constexpr int kLineNumberRetries = 5;
+constexpr int kLineStatusRetries = 3;
+constexpr std::chrono::milliseconds kQueryRetryWait{70};
+constexpr int kTemplateLines = 8;
+
+constexpr uint8_t kPollNothing = 0;
+constexpr uint8_t kPollAnswer = 1;
+constexpr uint8_t kPollCallerID = 2;
+constexpr uint8_t kPollHockOn = 3;
+constexpr uint8_t kPollHockOff = 4;
+constexpr uint8_t kPollDialNumber = 5;
+constexpr uint8_t kPollRingCode = 6;
+constexpr uint8_t kPollLineDisconnect = 7;
+constexpr uint8_t kPollMissedCall = 8;
+constexpr uint8_t kPollDeviceConnect = 9;
+constexpr uint8_t kPollDeviceDisConnect = 10;
+constexpr uint8_t kPollLineConnect = 20;
+
+size_t CharacterCount(const std::string& utf8) {
+  return text::Utf8ToUtf32(utf8).size();
+}
+
+// The line entry a status digit stands for; 5 to 9 give the empty entry.
+LineEntry StatusDigitEntry(char32_t digit, const std::string& yesterday) {
+  LineEntry e;
+  e.id = kNoCallID;
+  e.date = yesterday;
+  e.sent = 1;
+  switch (digit) {
+    case '0':
+      e.code = kCodeInaccessible;
+      e.status = kStatusInaccessible;
+      break;
+    case '1':
+      e.code = kCodeHangUp;
+      e.status = kStatusHangUp;
+      break;
+    case '2':
+      e.code = kCodeDisconnect;
+      e.status = kStatusDisconnect;
+      break;
+    case '3':
+      e.code = kCodeIdle;
+      e.status = kStatusIdle;
+      break;
+    case '4':
+      e.code = kCodeDial;
+      e.status = kStatusIdle;
+      break;
+    default: return LineEntry::Empty();
+  }
+  return e;
+}
+
+}  // namespace
+
+DeviceMonitor::DeviceMonitor(DeviceMonitorContext context) : context_(context) {}
+
+void DeviceMonitor::WriteLine(const std::string& text) {
+  if (context_.log.IsOn()) context_.log.WriteLine(text);
+}
+
+void DeviceMonitor::WriteWithTime(const std::string& prefix) {
+  context_.log.WriteWithTime(prefix);
+}
+
+void DeviceMonitor::Start(const std::string& local_ip_address) {
+  status_ = StatusModel();
+  history_ = CallHistoryModel();
+  line_count_ = 0;
+  local_ip_ = local_ip_address;
+  {
+    std::lock_guard lock(context_.state.ModelLock);
+    context_.state.LocalIPAddress = local_ip_address;
+  }
+  template_day_serial_ =
+      static_cast<double>(time::DaySerial(time::YesterdayMidnight(context_.clock.Now())));
+  history_file_.Load(context_.state.CallHistoryFilePath, history_);
+  for (TCallHistory& record : line_calls_) record.Clear();
+  call_log_ = CallLogSettings{};
+}
+
+void DeviceMonitor::RunUnit(const char* failure_line, const std::function<void()>& body) {
+  bool failed = false;
+  try {
+    body();
+  } catch (const std::exception&) {
+    failed = true;
+  }
+  // Whatever the body changed in the history is written now, also after a
+  // failure; a write that fails fails the unit and is retried next time.
+  if (!history_file_.Save(history_)) failed = true;
+  if (failed) WriteWithTime(failure_line);
+}
+
+void DeviceMonitor::Poll() {
+  uint8_t code = kPollNothing;
+  try {
+    code = device_->GetNewAnswer();
+    if (code != kPollNothing && context_.log.IsOn())
+      WriteLine(kNewAnswerOK + std::to_string(code) + kTimeSeparator + context_.log.TimeText());
+    ++poll_count_;
+  } catch (const std::exception&) {
+    code = kPollNothing;
+    WriteWithTime(kNewAnswerError);
+  }
+  if (code == kPollNothing) {
+    RunTimers();
+    return;
+  }
+  Dispatch(code);
+  Publish();
+}
+
+void DeviceMonitor::Dispatch(uint8_t code) {
+  switch (code) {
+    case kPollAnswer: RunUnit(kAnswerError, [this] { OnAnswer(); }); break;
+    case kPollCallerID: RunUnit(kCallerIDError, [this] { OnCallerID(); }); break;
+    case kPollHockOn: RunUnit(kHockOnError, [this] { OnHockOn(); }); break;
+    case kPollHockOff: RunUnit(kHockOffError, [this] { OnHockOff(); }); break;
+    case kPollDialNumber: RunUnit(kDialNumberError, [this] { OnDialNumber(); }); break;
+    case kPollRingCode: RunUnit(kRingError, [this] { OnRing(); }); break;
+    case kPollLineDisconnect: RunUnit(kLineDisconnectError, [this] { OnLineDisconnect(); }); break;
+    case kPollMissedCall: RunUnit(kMissedCallError, [this] { OnMissedCall(); }); break;
+    case kPollDeviceConnect: RunUnit(kConnectError, [this] { OnDeviceConnect(); }); break;
+    case kPollDeviceDisConnect: RunUnit(kDisConnectError, [this] { OnDeviceDisConnect(); }); break;
+    case kPollLineConnect: RunUnit(kLineConnectError, [this] { OnLineConnect(); }); break;
+    default: break;  // not a known event: only the publication follows
+  }
+}
+
+void DeviceMonitor::Publish() {
+  try {
+    if (fail_publication_) throw std::bad_alloc();
+    std::string status_text = status_.Text();
+    std::string history_text = history_.Text();
+    context_.state.Publish(std::move(status_text), std::move(history_text));
+  } catch (const std::exception&) {
+    context_.state.Publish(kStatusModelErrorText, kCallHistoryModelErrorText);
+    WriteWithTime(kPublicationError);
+  }
+  context_.uplink.PublicationDone();
+}
+
+std::string DeviceMonitor::Yesterday(const time::LocalDateTime& now) const {
+  return platform::LocaleDateTimeText(time::YesterdayMidnight(now));
+}
+
+LineEntry DeviceMonitor::RestEntry(const time::LocalDateTime& now) const {
+  LineEntry e;
+  e.code = kCodeIdle;
+  e.status = kStatusIdle;
+  e.id = kNoCallID;
+  e.date = Yesterday(now);
+  e.sent = 1;
+  return e;
+}
+
+LineEntry DeviceMonitor::TemplateEntry() const {
+  LineEntry e;
+  e.code = kCodeTemplate;
+  e.status = kStatusInaccessible;
+  e.id = kNoCallID;
+  e.date_serial = template_day_serial_;
+  e.sent = 1;
+  return e;
+}
+
+ServiceEntry DeviceMonitor::ServiceValues() const {
+  return ServiceEntry{local_ip_, context_.state.ServicePort.load()};
+}
+
+void DeviceMonitor::Send(CallEvent event) {
+  if (text::TrimControl(call_log_.base_url).empty()) return;
+  event.Serial = serial_;
+  context_.uplink.SendCallEvent(ComposeCallEvent(event), call_log_);
+}
+
+void DeviceMonitor::OnDeviceConnect() {
+  platform::Clock& clock = context_.clock;
+  device_->GetDeviceConnect(line_count_);
+  WriteWithTime(kGetDeviceConnectOK);
+  const std::string firmware = device_->GetFirmware_Ver();
+  WriteWithTime(kGetFirmwareOK);
+  std::string line_number_text = device_->Get_Line_NO();
+  serial_ = device_->GetVerDevice();
+  WriteWithTime(kGetVerDeviceOK);
+  for (int retry = 0;
+       retry < kLineNumberRetries && CharacterCount(line_number_text) < kShortestLineNumberText;
+       ++retry) {
+    if (context_.log.IsOn())
+      WriteLine(kGetLineNoError + line_number_text + kTimeSeparator + context_.log.TimeText());
+    clock.Sleep(kQueryRetryWait, context_.stop);
+    line_number_text = device_->Get_Line_NO();
+  }
+  if (text::TrimControl(line_number_text) == kLineCountUnknown) {
+    line_count_ = kLineCountWhenUnknown;
+  } else {
+    const char last = line_number_text.empty() ? '\0' : line_number_text.back();
+    if (last < '0' || last > '9') throw std::runtime_error("line count is not a digit");
+    line_count_ = static_cast<int16_t>(last - '0');
+  }
+  if (context_.log.IsOn())
+    WriteLine(kGetLineNoOK + line_number_text + kTimeSeparator + context_.log.TimeText());
+
+  std::string status_text = device_->GetLineStatus();
+  for (int retry = 0;
+       retry < kLineStatusRetries && (status_text == kStatusNotFound || status_text.empty());
+       ++retry) {
+    if (context_.log.IsOn())
+      WriteLine(kGetLineStatusError + status_text + kTimeSeparator + context_.log.TimeText());
+    clock.Sleep(kQueryRetryWait, context_.stop);
+    status_text = device_->GetLineStatus();
+  }
+  WriteWithTime(kGetLineStatusOK);
+
+  const time::LocalDateTime now = clock.Now();
+  const std::string yesterday = Yesterday(now);
+  const std::u32string digits = text::Utf8ToUtf32(status_text);
+  std::vector<LineEntry> lines;
+  for (int i = 1; i <= line_count_; ++i) {
+    if (static_cast<size_t>(i) > digits.size()) throw std::runtime_error("status text too short");
+    const char32_t digit = digits[static_cast<size_t>(i) - 1];
+    if (digit < U'0' || digit > U'9') throw std::runtime_error("status is not a digit");
+    if (digit <= U'4') {
+      WriteLine(kGetLineStatusLine + std::to_string(i) + kGetLineStatusValue +
+                static_cast<char>(digit));
+    }
+    lines.push_back(StatusDigitEntry(digit, yesterday));
+  }
+  for (int i = line_count_ + 1; i <= kTemplateLines; ++i) lines.push_back(TemplateEntry());
+  DeviceEntry device{true, line_count_, serial_, firmware, model_};
+  status_.Rebuild(ServiceValues(), device, lines);
+
+  CallLogSettings call_log;
+  call_log.base_url = context_.settings.CallLogBaseURL();
+  call_log.resource = context_.settings.CallLogResource();
+  call_log.timeout_seconds = context_.settings.CallLogTimeout();
+  call_log_ = call_log;
+  context_.uplink.StartStatusUpload(context_.settings.StatusBaseURL(), serial_);
+  context_.uplink.StartCallHistoryUpload(context_.settings.CallHistoryBaseURL(), serial_);
+
+  CallEvent event;
+  event.StartDate = time::EventDateText(now);
+  event.StartTime = time::EventTimeText(now);
+  event.Code = kEventCodeDeviceConnect;
+  event.Status = kEventDeviceConnect;
+  Send(event);
+}
+
+void DeviceMonitor::OnDeviceDisConnect() {
+  model_ = " ";
+  device_->GetDeviceDisConnect();
+  WriteWithTime(kDisConnectOK);
+  const time::LocalDateTime now = context_.clock.Now();
+  std::vector<LineEntry> lines(kTemplateLines, TemplateEntry());
+  DeviceEntry device;
+  device.connected = false;
+  device.model = model_;
+  status_.Rebuild(ServiceValues(), device, lines);
+
+  CallEvent event;
+  event.StartDate = time::EventDateText(now);
+  event.StartTime = time::EventTimeText(now);
+  event.Code = kEventCodeDeviceDisConnect;
+  event.Status = kEventDeviceDisConnect;
+  Send(event);
+}
+
+LineEntry DeviceMonitor::LookUp(int line) const {
+  if (line < 1 || line > kLineCallCount) throw std::runtime_error("line number out of range");
+  auto entry = status_.FindLine(line);
+  if (!entry) throw std::runtime_error("no entry for the line");
+  return *entry;
+}
+
+std::string CallerIDNumberText(const std::string& delivered) {
+  std::string_view s = delivered;
+  int base = 10;
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+  } else if (!s.empty() && s.front() == '$') {
+    s.remove_prefix(1);
+    base = 16;
+  } else if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    s.remove_prefix(2);
+    base = 16;
+  }
+  if (s.empty()) return delivered;
+  for (char c : s) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool hex = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!digit && !(base == 16 && hex)) return delivered;
+  }
+  uint64_t value = 0;
+  const auto result = std::from_chars(s.data(), s.data() + s.size(), value, base);
+  if (result.ec != std::errc() || result.ptr != s.data() + s.size()) return delivered;
+  return std::to_string(value);
+}
+
+}  // namespace zarvo::service

@@ -1,0 +1,379 @@
+// line_events.cpp - the telephone logic: line events, the two timers, the
+// CallEvents they send and what they write to the history and `LineCalls`.
+//
+// Every call enters the history exactly once: an answered incoming call as
+// "In" when it ends, an outgoing call as "Out", an unanswered call as
+// "Missed" once it is known to be missed. A line's `LineCalls` record is
+// cleared as soon as its call has been recorded, so no later event can
+// record it a second time.
+#include <stdexcept>
+
+#include "common/text/text.h"
+#include "platform/regional_format.h"
+#include "service/device/device_monitor.h"
+
+namespace zarvo::service {
+namespace {
+
+constexpr char kTimeSeparator[] = " : ";
+
+constexpr char kAnswerOK[] = "Service Answer OK : ";
+constexpr char kCallerIDOK[] = "Service GetCallerID OK Tel ";
+constexpr char kHockOnOK[] = "Service GetHockOn OK, Line";
+constexpr char kHockOnAnswered[] = "Service GetHockOn OK, Code : 8, ";
+constexpr char kHockOnDialled[] = "Service GetHockOn OK, Code : 4, ";
+constexpr char kHockOffOK[] = "Service GetHockOff OK : ";
+constexpr char kDialNumberOK[] = "Service GetDialNumber2 OK Tel: ";
+constexpr char kDialDateOK[] = "Service GetDialNumber Code 5  Date OK: ";
+constexpr char kDialSecondsBetween[] = "Service GetDialNumber Second Between : ";
+constexpr char kDialDateError[] = "Service GetDialNumber Code 6  Date Error: ";
+constexpr char kRingOK[] = "Service GetRing OK : ";
+constexpr char kLineDisconnectOK[] = "Service GetLineDisconnect OK :";
+constexpr char kMissedCallOK[] = "Service GetMissedCall OK :";
+constexpr char kLineConnectOK[] = "Service GetLineConnect OK :";
+constexpr char kDialNumberTimer[] = "Service Dial Number : ";
+constexpr char kMissCallNumberTimer[] = "Service MissCall Number : ";
+constexpr char kSecondBetweenTimer[] = "Service Second Between : ";
+constexpr char kMissedCallError[] = "Service GetMissedCall Error Line 1537 : ";
+
+// Digits this many seconds or more after the previous ones are tones.
+constexpr int64_t kDigitsWithinSeconds = 9;
+// A dial is complete after more than this many seconds without digits.
+constexpr int64_t kDialCompleteAfterSeconds = 8;
+// A numbered ring nobody answered is over after more than this.
+constexpr int64_t kRingTimeOutAfterSeconds = 40;
+
+// A "Date" read back: the moment, and whether it could be read.
+struct ReadBack {
+  time::LocalDateTime moment;
+  bool ok = false;
+};
+
+ReadBack ReadBackDate(const LineEntry& entry, const time::LocalDateTime& now) {
+  if (!entry.date_serial) {
+    if (auto parsed = platform::ParseLocaleDateTime(entry.date)) return {*parsed, true};
+  }
+  return {time::YesterdayMidnight(now), false};
+}
+
+std::string DateText(const LineEntry& entry) {
+  if (!entry.date_serial) return entry.date;
+  const double serial = *entry.date_serial;
+  return serial == static_cast<double>(static_cast<int64_t>(serial))
+             ? std::to_string(static_cast<int64_t>(serial))
+             : std::to_string(serial);
+}
+
+LineEntry CallEntry(int code, const char* status, const std::string& id, const std::string& number,
+                    const time::LocalDateTime& date, int sent) {
+  LineEntry e;
+  e.code = code;
+  e.status = status;
+  e.id = id;
+  e.number = number;
+  e.date = platform::LocaleDateTimeText(date);
+  e.sent = sent;
+  return e;
+}
+
+CallEvent LineEvent(const char* code, const char* status, const char* type, const std::string& id,
+                    int line, const std::string& number) {
+  CallEvent e;
+  e.ID = id;
+  e.Line = std::to_string(line);
+  e.Number = number;
+  e.Code = code;
+  e.Status = status;
+  e.Type = type;
+  return e;
+}
+
+void SetStart(CallEvent& e, const time::LocalDateTime& t) {
+  e.StartDate = time::EventDateText(t);
+  e.StartTime = time::EventTimeText(t);
+}
+
+void SetEnd(CallEvent& e, const time::LocalDateTime& t) {
+  e.EndDate = time::EventDateText(t);
+  e.EndTime = time::EventTimeText(t);
+}
+
+}  // namespace
+
+void DeviceMonitor::SettleEarlierCall(int line) {
+  TCallHistory& record = RecordOf(line);
+  if (!record.HoldsCallID()) return;
+  // Cleared first: whatever happens below, the call is not taken up again.
+  const TCallHistory earlier = record;
+  record.Clear();
+  switch (history_.Lookup(earlier.ID)) {
+    case HistoryLookup::kOpenIn:
+      // Answered, but its end never came: it counts as missed.
+      history_.TurnOpenInIntoMissed(earlier);
+      break;
+    case HistoryLookup::kMissing:
+      // Rang and was never answered.
+      history_.AddMissedForRecord(earlier);
+      break;
+    case HistoryLookup::kEmpty:
+    case HistoryLookup::kOther: break;  // already recorded
+  }
+}
+
+void DeviceMonitor::OnAnswer() {
+  const int line = device_->GetAnswer().line;
+  if (WarmingUp()) return;
+  WriteWithTime(kAnswerOK);
+  const LineEntry entry = LookUp(line);
+  if (entry.empty || entry.code != kCodeRing) return;
+  const time::LocalDateTime now = context_.clock.Now();
+  status_.ReplaceLine(line, CallEntry(kCodeAnswer, kStatusAnswer, entry.id, entry.number, now, 0));
+  CallEvent event =
+      LineEvent(kEventCodeCallStart, kEventCallStart, kTypeIn, entry.id, line, entry.number);
+  SetStart(event, now);
+  Send(event);
+  history_.AddOpen(entry.id, line, entry.number, now, kHistoryTypeIn);
+  RecordOf(line).Date = now;
+}
+
+void DeviceMonitor::OnCallerID() {
+  const LineFetch fetch = device_->GetCallerID();
+  const std::string number = CallerIDNumberText(fetch.text);
+  if (context_.log.IsOn())
+    WriteLine(kCallerIDOK + number + kTimeSeparator + context_.log.TimeText());
+  if (WarmingUp()) return;
+  const int line = fetch.line;
+  const LineEntry entry = LookUp(line);
+  if (entry.empty) return;
+  // The ringing call goes on when this is its first number or the same
+  // number again; a different caller is a new call.
+  const bool same_call =
+      entry.code == kCodeRing && (entry.number.empty() || entry.number == number);
+  const std::string id = same_call ? entry.id : NewCallID();
+  const time::LocalDateTime now = context_.clock.Now();
+  status_.ReplaceLine(line, CallEntry(kCodeRing, kStatusRing, id, number, now, 1));
+  CallEvent event = LineEvent(kEventCodeRing, kEventRing, kTypeIn, id, line, number);
+  SetStart(event, now);
+  Send(event);
+  // A record of another call belongs to an earlier call of the line.
+  if (RecordOf(line).ID != id) SettleEarlierCall(line);
+  RecordOf(line) = TCallHistory{line, id, number, now};
+}
+
+void DeviceMonitor::OnHockOn() {
+  const int line = device_->GetHockOn().line;
+  if (WarmingUp()) return;
+  if (context_.log.IsOn())
+    WriteLine(kHockOnOK + std::to_string(line) + kTimeSeparator + context_.log.TimeText());
+  const LineEntry entry = LookUp(line);
+  if (!entry.empty) {
+    const time::LocalDateTime now = context_.clock.Now();
+    if (entry.code == kCodeAnswer) {
+      WriteWithTime(kHockOnAnswered);
+      CallEvent event =
+          LineEvent(kEventCodeCallEnd, kEventCallEnd, kTypeIn, entry.id, line, entry.number);
+      SetStart(event, ReadBackDate(entry, now).moment);
+      SetEnd(event, now);
+      Send(event);
+      status_.ReplaceLine(line, RestEntry(now));
+      history_.Complete(entry.id, line, now, kHistoryTypeIn);
+    } else if (entry.code == kCodeDial) {
+      WriteWithTime(kHockOnDialled);
+      const time::LocalDateTime start = ReadBackDate(entry, now).moment;
+      status_.ReplaceLine(line, RestEntry(now));
+      CallEvent event =
+          LineEvent(kEventCodeCallEnd, kEventCallEnd, kTypeOut, entry.id, line, entry.number);
+      SetStart(event, start);
+      SetEnd(event, now);
+      Send(event);
+      // The whole dialled number, not only the first digits that opened it.
+      history_.Complete(entry.id, line, now, kHistoryTypeOut, &entry.number);
+    } else if (entry.code == kCodeHangUp) {
+      status_.ReplaceLine(line, RestEntry(now));
+    } else if (entry.code == kCodeRing) {
+      // The entry stays at Ring and so does the record: the call has not
+      // been recorded yet and is recorded as missed later.
+      return;
+    }
+  }
+  RecordOf(line).Clear();
+}
+
+void DeviceMonitor::OnHockOff() {
+  const int line = device_->GetHockOff().line;
+  if (WarmingUp()) return;
+  WriteWithTime(kHockOffOK);
+  const LineEntry entry = LookUp(line);
+  if (entry.empty || entry.code == kCodeAnswer) return;
+  const time::LocalDateTime now = context_.clock.Now();
+  if (entry.code == kCodeRing) {
+    status_.ReplaceLine(line,
+                        CallEntry(kCodeAnswer, kStatusAnswer, entry.id, entry.number, now, 1));
+    CallEvent event =
+        LineEvent(kEventCodeCallStart, kEventCallStart, kTypeIn, entry.id, line, entry.number);
+    SetStart(event, now);
+    Send(event);
+    history_.AddOpen(entry.id, line, entry.number, now, kHistoryTypeIn);
+    return;
+  }
+  LineEntry hang_up;
+  hang_up.code = kCodeHangUp;
+  hang_up.status = kStatusHangUp;
+  hang_up.id = kNoCallID;
+  hang_up.date = Yesterday(now);
+  hang_up.sent = 1;
+  status_.ReplaceLine(line, hang_up);
+}
+
+void DeviceMonitor::OnDialNumber() {
+  const LineFetch fetch = device_->GetDialNumber2();
+  if (WarmingUp()) return;
+  const std::string& digits = fetch.text;
+  if (context_.log.IsOn())
+    WriteLine(kDialNumberOK + digits + kTimeSeparator + context_.log.TimeText());
+  const int line = fetch.line;
+  const LineEntry entry = LookUp(line);
+  if (entry.empty) return;
+  const time::LocalDateTime now = context_.clock.Now();
+
+  if (entry.code == kCodeDial) {
+    const ReadBack last = ReadBackDate(entry, now);
+    int64_t elapsed = 0;
+    if (last.ok) {
+      elapsed = time::WholeSecondsBetween(last.moment, now);
+      WriteLine(kDialDateOK + entry.date);
+      WriteLine(kDialSecondsBetween + std::to_string(elapsed));
+    } else {
+      WriteLine(kDialDateError + DateText(entry));
+    }
+    if (elapsed >= kDigitsWithinSeconds) return;  // tones during the call
+    RecordOf(line).Date = now;
+    status_.ReplaceLine(line,
+                        CallEntry(kCodeDial, kStatusDial, entry.id, entry.number + digits, now, 0));
+    return;
+  }
+  // Tones during an answered call change nothing.
+  if (entry.code == kCodeAnswer) return;
+
+  // A new outgoing call.
+  const std::string id = NewCallID();
+  status_.ReplaceLine(line, CallEntry(kCodeDial, kStatusDial, id, digits, now, 0));
+  SettleEarlierCall(line);
+  history_.AddOpen(id, line, digits, now, kHistoryTypeOut);
+}
+
+void DeviceMonitor::OnRing() {
+  const int line = device_->GetRing().line;
+  if (WarmingUp()) return;
+  WriteWithTime(kRingOK);
+  const LineEntry entry = LookUp(line);
+  if (entry.empty || entry.code == kCodeRing) return;
+  const time::LocalDateTime now = context_.clock.Now();
+  const std::string id = NewCallID();
+  status_.ReplaceLine(line, CallEntry(kCodeRing, kStatusRing, id, "", now, 0));
+  SettleEarlierCall(line);
+  RecordOf(line) = TCallHistory{line, id, "", now};
+}
+
+void DeviceMonitor::OnLineDisconnect() {
+  const int line = device_->GetLineDisconnect().line;
+  WriteWithTime(kLineDisconnectOK);
+  if (WarmingUp()) return;
+  LookUp(line);
+  const time::LocalDateTime now = context_.clock.Now();
+  LineEntry e;
+  e.code = kCodeDisconnect;
+  e.status = kStatusDisconnect;
+  e.id = kNoCallID;
+  e.date = Yesterday(now);
+  e.sent = 1;
+  status_.ReplaceLine(line, e);
+  CallEvent event = LineEvent(kEventCodeLineDisconnect, kEventLineDisconnect, "", "", line, "");
+  SetStart(event, now);
+  Send(event);
+}
+
+void DeviceMonitor::OnMissedCall() {
+  const int line = device_->GetMissedCall().line;
+  WriteWithTime(kMissedCallOK);
+  if (WarmingUp()) return;
+  const LineEntry entry = LookUp(line);
+  const time::LocalDateTime now = context_.clock.Now();
+  if (!entry.empty && entry.code == kCodeRing && !text::TrimControl(entry.number).empty()) {
+    CallEvent event =
+        LineEvent(kEventCodeMissed, kEventMissed, kTypeIn, entry.id, line, entry.number);
+    SetStart(event, now);
+    SetEnd(event, now);
+    Send(event);
+    // Cleared first, so the call can never be recorded a second time.
+    RecordOf(line).Clear();
+    history_.AddMissedReport(NewCallID(), line, entry.number, now);
+  }
+  status_.ReplaceLine(line, RestEntry(now));
+}
+
+void DeviceMonitor::OnLineConnect() {
+  const int line = device_->GetLineDisconnect().line;
+  WriteWithTime(kLineConnectOK);
+  if (WarmingUp()) return;
+  LookUp(line);
+  const time::LocalDateTime now = context_.clock.Now();
+  LineEntry e = RestEntry(now);
+  e.sent_before_date = true;
+  status_.ReplaceLine(line, e);
+  CallEvent event = LineEvent(kEventCodeLineConnect, kEventLineConnect, "", "", line, "");
+  SetStart(event, now);
+  Send(event);
+}
+
+void DeviceMonitor::RunTimers() {
+  for (int line = 1; line <= line_count_; ++line) {
+    try {
+      TimeLine(line);
+    } catch (const std::exception&) {
+      // A line that cannot be read is skipped; the others still run.
+    }
+  }
+}
+
+void DeviceMonitor::TimeLine(int line) {
+  const std::optional<LineEntry> found = status_.FindLine(line);
+  if (!found || found->empty) return;
+  const LineEntry& entry = *found;
+  const time::LocalDateTime now = context_.clock.Now();
+  const ReadBack reference = ReadBackDate(entry, now);
+  const int64_t elapsed = reference.ok ? time::WholeSecondsBetween(reference.moment, now) : 0;
+
+  if (entry.code == kCodeDial && entry.sent == 0 && elapsed > kDialCompleteAfterSeconds) {
+    status_.ReplaceLine(
+        line, CallEntry(kCodeDial, kStatusDial, entry.id, entry.number, reference.moment, 1));
+    CallEvent event =
+        LineEvent(kEventCodeCallStart, kEventCallStart, kTypeOut, entry.id, line, entry.number);
+    SetStart(event, reference.moment);
+    Send(event);
+    WriteLine(kDialNumberTimer + entry.number);
+    WriteLine(kSecondBetweenTimer + std::to_string(elapsed));
+    return;
+  }
+  if (entry.code == kCodeRing && entry.sent == 1 && elapsed > kRingTimeOutAfterSeconds) {
+    CallEvent event =
+        LineEvent(kEventCodeMissed, kEventMissed, kTypeIn, entry.id, line, entry.number);
+    SetStart(event, reference.moment);
+    SetEnd(event, reference.moment);
+    Send(event);
+    status_.ReplaceLine(line, RestEntry(now));
+    bool history_failed = false;
+    if (line <= kLineCallCount && RecordOf(line).HoldsCallID() && RecordOf(line).ID == entry.id) {
+      const TCallHistory missed = RecordOf(line);
+      RecordOf(line).Clear();
+      history_.AddMissedForRecord(missed);
+      history_failed = !history_file_.Save(history_);
+    }
+    WriteLine(kMissCallNumberTimer + entry.number);
+    WriteLine(kSecondBetweenTimer + std::to_string(elapsed));
+    if (history_failed) WriteWithTime(kMissedCallError);
+    Publish();
+  }
+}
+
+}  // namespace zarvo::service

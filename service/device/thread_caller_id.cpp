@@ -1,0 +1,62 @@
+// thread_caller_id.cpp - the device monitor thread's start steps and loop.
+#include "service/device/thread_caller_id.h"
+
+#include <chrono>
+
+#include "service/device/device_library.h"
+#include "service/device/device_monitor.h"
+
+namespace zarvo::service {
+namespace {
+
+constexpr char kExecuteLine[] = "Service TThreadCallerID.Execute : ";
+constexpr char kDllAccessOK[] = "Service DLL Access OK : ";
+constexpr char kDllAccessError[] = "Service DLL Access Error : ";
+
+constexpr std::chrono::milliseconds kPassWait{100};
+
+}  // namespace
+
+TThreadCallerID::TThreadCallerID(DeviceMonitorHost& host, DeviceMonitorParts parts)
+    : host_(host), parts_(std::move(parts)) {}
+
+void TThreadCallerID::Execute() {
+  DiagnosticLog& log = host_.Log();
+  HostState& state = host_.State();
+  log.WriteWithTime(kExecuteLine);
+
+  std::unique_ptr<Uplink> uplink = parts_.uplinks(host_);
+  DeviceMonitor monitor(DeviceMonitorContext{state, log, host_.Settings(), host_.Clock(),
+                                             *parts_.guids, *uplink, &StopRequest()});
+  monitor.Start(host_.FindLocalIPAddress());
+
+  std::shared_ptr<platform::DynamicLibrary> library = parts_.loader->Load(kDeviceLibraryName);
+  if (!library) {
+    log.WriteWithTime(kDllAccessError);
+    return;
+  }
+  // The host releases the library once this thread has ended; the thread
+  // keeps its own reference while it calls into it.
+  host_.SetDeviceLibrary(library);
+  if (GetVerDllFn get_ver_dll = ResolveGetVerDll(*library)) {
+    log.WriteWithTime(kDllAccessOK);
+    try {
+      CallGetVerDll(get_ver_dll);
+    } catch (const DeviceCallError&) {
+      return;  // the library did not answer
+    }
+    state.DllAccessOK = true;
+  }
+  DeviceEntryPoints points;
+  points.GetVerDll = ResolveGetVerDll(*library);
+  if (!points.GetVerDll || !ResolveOthers(*library, points)) return;
+
+  std::unique_ptr<DeviceLibrary> device = BindDeviceLibrary(library, points);
+  monitor.AttachDevice(*device);
+  while (state.DllAccessOK && !Terminated()) {
+    monitor.Poll();
+    host_.Clock().Sleep(kPassWait, &StopRequest());
+  }
+}
+
+}  // namespace zarvo::service
