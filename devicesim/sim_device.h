@@ -1,0 +1,85 @@
+// sim_device.h - the simulated caller-ID device: its state and event queue.
+//
+// The control channel and the demo scenario put events in; the library's
+// entry points take them out. GetNewAnswer takes the oldest event off the
+// queue and announces its code; the fetch call that follows reads that
+// event's line and text. The device queries (firmware, line count, serial,
+// line status) answer from the last `connect`, or with texts a test has
+// scripted. All of it is guarded by one lock: the control channel runs on
+// its own thread, the entry points on the service's device monitor thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace zarvo::devicesim {
+
+// Event codes as GetNewAnswer reports them.
+enum : uint16_t {
+  kSimAnswer = 1,
+  kSimCallerID = 2,
+  kSimHockOn = 3,
+  kSimHockOff = 4,
+  kSimDialNumber = 5,
+  kSimRing = 6,
+  kSimLineDisconnect = 7,
+  kSimMissedCall = 8,
+  kSimDeviceConnect = 9,
+  kSimDeviceDisConnect = 10,
+  kSimLineConnect = 20,
+};
+
+struct SimEvent {
+  uint16_t code = 0;
+  int16_t line = 0;
+  std::string text;        // caller's number or digits (UTF-8)
+  int16_t line_count = 0;  // for a device connect
+};
+
+class SimDevice {
+ public:
+  static constexpr size_t kQueueLimit = 10000;
+  static constexpr char kVersionText[] = "DllZarvoCaller simulated device 1.0";
+  static constexpr char kNotFound[] = "Not Found";
+
+  // Control side. Queue returns false when the queue is full.
+  bool Queue(SimEvent event);
+  // A device with `lines` lines plugged in: its answers are set and
+  // scripted answers dropped; queues the connect event.
+  bool Connect(int16_t lines, const std::string& status_digits, const std::string& serial,
+               const std::string& firmware);
+  bool Disconnect();
+  // From now until the next Connect, Get_Line_NO (GetLineStatus) answers
+  // `text`.
+  void ScriptLineNumber(const std::string& text);
+  void ScriptLineStatus(const std::string& text);
+  size_t Pending() const;
+
+  // Entry-point side.
+  // Takes the oldest event off the queue; its code, or 0 when none.
+  uint16_t NextEvent();
+  // The event GetNewAnswer announced last (an empty one before any).
+  SimEvent Current() const;
+  std::string Firmware() const;
+  std::string LineNumberText() const;
+  std::string Serial() const;
+  std::string LineStatus() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<SimEvent> queue_;
+  SimEvent current_;
+  bool connected_ = false;
+  int16_t lines_ = 0;
+  std::string status_digits_;
+  std::string serial_;
+  std::string firmware_;
+  std::optional<std::string> scripted_line_number_;
+  std::optional<std::string> scripted_line_status_;
+};
+
+}  // namespace zarvo::devicesim
