@@ -1,30 +1,29 @@
 // wiring.cpp - the device monitor and web interface the program runs with.
 //
-// Until the device monitor exists, its thread only waits to be stopped.
+// The device monitor loads the device library through the system loader.
 #include "service/wiring.h"
+
+#include "platform/guid.h"
+#include "service/device/thread_caller_id.h"
 
 namespace zarvo::service {
 namespace {
 
-class WaitingDeviceThread : public sync::WorkerThread {
- protected:
-  void Execute() override {
-    while (!StopRequest().WaitFor(std::chrono::hours(1))) {
-    }
-  }
-};
-
-class WaitingDeviceThreadFactory : public DeviceThreadFactory {
+// Sends nothing; replaced by the real server uplink when it lands.
+class QuietUplink : public Uplink {
  public:
-  std::shared_ptr<sync::WorkerThread> CreateDeviceThread(DeviceMonitorHost&) override {
-    return std::make_shared<WaitingDeviceThread>();
-  }
+  void SendCallEvent(const std::string&, const CallLogSettings&) override {}
+  void StartStatusUpload(const std::string&, const std::string&) override {}
+  void StartCallHistoryUpload(const std::string&, const std::string&) override {}
+  void PublicationDone() override {}
 };
 
 }  // namespace
 
 ServiceParts MakeServiceParts() {
-  return ServiceParts{std::make_unique<WaitingDeviceThreadFactory>(),
+  return ServiceParts{std::make_unique<CallerIDThreadFactory>(DeviceMonitorParts{
+                          platform::SystemLibraryLoader(), platform::SystemGuidGenerator(),
+                          [](DeviceMonitorHost&) { return std::make_unique<QuietUplink>(); }}),
                       std::make_shared<WebRequestLayer>(platform::SystemClock())};
 }
 
