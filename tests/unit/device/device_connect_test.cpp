@@ -1,0 +1,333 @@
+// device_connect_test.cpp - the monitor's pass: device connect and
+// disconnect, warm-up, dispatch, publication, and what bad device input
+// does (a failed handler with its trace line, never a crash).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/unit/device/monitor_fixture.h"
+
+namespace zarvo::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string kService =
+    R"("Service":{"Code":1,"Description":"OK","Version":1,"IP":"192.168.1.10","Port":13647})";
+const std::string kTemplate =
+    R"({"Code":-1,"Status":"Inaccessible","ID":"0","Number":"","Date":46370,"Sent":1})";
+const std::string kIdle =
+    R"({"Code":3,"Status":"Idle","ID":"0","Number":"","Date":"14\/12\/2026","Sent":1})";
+
+class Monitor : public MonitorTest {
+ protected:
+  // A connect event whose GetDeviceConnect writes `line_count`.
+  void Connect(int16_t line_count = 8) {
+    device_.events.push_back({kConnect, 0, "", line_count});
+    monitor_->Poll();
+  }
+};
+
+TEST_F(Monitor, PublishesEmptyDocumentsBeforeTheFirstConnection) {
+  StartMonitor();
+  EXPECT_EQ(state_.CopyLocalIPAddress(), "192.168.1.10");
+  Event(15);
+  EXPECT_EQ(state_.CopyStatusText(), "{}");
+  EXPECT_EQ(state_.CopyCallHistoryText(), "{}");
+  // Nothing fetched for an unknown code; the texts are published again.
+  EXPECT_THAT(device_.calls, ElementsAre("GetNewAnswer"));
+  EXPECT_EQ(uplink_.publications, 1);
+  EXPECT_TRUE(Logged("Service NewAnswer OK  Ans = 15 : 10:30:00"));
+}
+
+TEST_F(Monitor, FourLineDeviceGetsTemplatesAboveItsLines) {
+  SetSetting("StatusBaseURL", "http://127.0.0.1:9/status");
+  StartMonitor();
+  WarmUp();
+  device_.line_number_default = "L04";
+  device_.line_status_default = "3120";
+  Connect(4);
+
+  EXPECT_EQ(
+      state_.CopyStatusText(),
+      "{" + kService +
+          R"(,"Device":{"Code":1,"Description":"Connected","LineCount":4,"Serial":"SER-1","Firmware":"FW 1.0","Index":0,"Model":" "},)"
+          R"("Line1":)" +
+          kIdle +
+          R"(,"Line2":{"Code":1,"Status":"Hang Up","ID":"0","Number":"","Date":"14\/12\/2026","Sent":1})"
+          R"(,"Line3":{"Code":2,"Status":"Disconnect","ID":"0","Number":"","Date":"14\/12\/2026","Sent":1})"
+          R"(,"Line4":{"Code":0,"Status":"Inaccessible","ID":"0","Number":"","Date":"14\/12\/2026","Sent":1})"
+          R"(,"Line5":)" +
+          kTemplate + R"(,"Line6":)" + kTemplate + R"(,"Line7":)" + kTemplate + R"(,"Line8":)" +
+          kTemplate + "}");
+  EXPECT_THAT(
+      LogLines(),
+      ::testing::IsSupersetOf(std::vector<std::string>{
+          "Service NewAnswer OK  Ans = 9 : 10:30:00", "Service GetDeviceConnect OK : 10:30:00",
+          "Service GetFirmware_Ver OK : 10:30:00", "Service GetVerDevice OK : 10:30:00",
+          "Service Get_Line_NO OK L04 : 10:30:00", "Service GetLineStatus OK :10:30:00",
+          "Service GetLineStatus Line1, Value = 3", "Service GetLineStatus Line4, Value = 0",
+          "Service CallLogBaseURL OK :10:30:00", "Service StatusBaseURL OK :10:30:00",
+          "Service CallerHistoryBaseURL OK :10:30:00"}));
+  ASSERT_EQ(uplink_.status_uploads.size(), 1u);
+  EXPECT_EQ(uplink_.status_uploads[0].base_url, "http://127.0.0.1:9/status");
+  EXPECT_EQ(uplink_.status_uploads[0].serial, "SER-1");
+  ASSERT_EQ(uplink_.call_history_uploads.size(), 1u);
+  EXPECT_EQ(uplink_.call_history_uploads[0].base_url, "");  // stops the old, starts none
+  EXPECT_THAT(
+      uplink_.events,
+      ElementsAre(
+          R"({"ID" : "", "Serial" : "SER-1", "Line" : "", "Number" : "", "StartDate" : "15/12/2026" , "StartTime" : "10:30:00", "EndDate" : "", "EndTime" : "", "Code" : "13", "Status" : "DeviceConnect", "Type" : ""})"));
+  // The uploads a connection starts see this pass's publication.
+  EXPECT_EQ(uplink_.publications, 1);
+}
+
+TEST_F(Monitor, NineLineDeviceGetsNoTemplateAndLineNineCannotBeUsed) {
+  StartConnected("333333333", "L09");
+  EXPECT_EQ(monitor_->LineCount(), 9);
+  EXPECT_EQ(Line(9), kIdle);
+  const std::string status = state_.CopyStatusText();
+  EXPECT_EQ(status.find(R"("Code":-1)"), std::string::npos);
+  Event(kRing, 9);
+  EXPECT_TRUE(Logged("Service GetRing Error Line 1363 : 10:30:00"));
+  EXPECT_EQ(state_.CopyStatusText(), status);
+}
+
+TEST_F(Monitor, UnknownLineCountIsRetriedFiveTimesThenMeansEight) {
+  StartMonitor();
+  WarmUp();
+  device_.line_number_default = "-1";
+  Connect(3);
+  EXPECT_EQ(device_.CallCount("Get_Line_NO"), 6u);
+  EXPECT_THAT(clock_->Sleeps(),
+              ElementsAre(std::chrono::milliseconds(70), std::chrono::milliseconds(70),
+                          std::chrono::milliseconds(70), std::chrono::milliseconds(70),
+                          std::chrono::milliseconds(70)));
+  int errors = 0;
+  for (const auto& line : LogLines()) errors += line == "Service Get_Line_NO Error -1 : 10:30:00";
+  EXPECT_EQ(errors, 5);
+  EXPECT_TRUE(Logged("Service Get_Line_NO OK -1 : 10:30:00"));
+  EXPECT_EQ(monitor_->LineCount(), 8);
+  EXPECT_EQ(Line(8), kIdle);
+}
+
+TEST_F(Monitor, LineStatusNotFoundFourTimesFailsTheConnection) {
+  StartConnected();
+  const std::string before = state_.CopyStatusText();
+  device_.line_number_default = "L04";
+  device_.line_status_answers = {"Not Found", "Not Found", "Not Found", "Not Found"};
+  Connect(3);
+  EXPECT_EQ(device_.CallCount("GetLineStatus"), 1u + 4u);
+  int errors = 0;
+  for (const auto& line : LogLines())
+    errors += line == "Service GetLineStatus Error : Not Found : 10:30:00";
+  EXPECT_EQ(errors, 3);
+  EXPECT_TRUE(Logged("Service GetLineStatus OK :10:30:00"));
+  EXPECT_TRUE(Logged("Service GETCONNECT Error Line 1725 : 10:30:00"));
+  EXPECT_EQ(state_.CopyStatusText(), before);  // the old model stays
+  EXPECT_EQ(monitor_->LineCount(), 4);         // step 5 was reached
+}
+
+TEST_F(Monitor, BadDeviceAnswersFailTheConnectionAndKeepTheModel) {
+  struct Case {
+    const char* line_number;
+    const char* status;
+    int16_t line_count_after;  // 3: what GetDeviceConnect wrote
+  };
+  const Case cases[] = {
+      {"", "33333333", 3},     // no line count at all (after the retries)
+      {"LNx", "33333333", 3},  // does not end in a digit
+      {"L08", "333", 8},       // status shorter than the line count
+      {"L04", "33a3", 4},      // a status that is not a digit
+      {"L04",
+       "33\xD9\xA3"
+       "3",
+       4},  // nor is an Arabic-Indic digit
+  };
+  StartConnected();
+  const std::string before = state_.CopyStatusText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line_number + std::string(" / ") + c.status);
+    ClearLog();
+    device_.line_number_default = c.line_number;
+    device_.line_status_default = c.status;
+    Connect(3);
+    EXPECT_TRUE(Logged("Service GETCONNECT Error Line 1725 : 10:30:00"));
+    EXPECT_EQ(state_.CopyStatusText(), before);
+    EXPECT_EQ(monitor_->LineCount(), c.line_count_after);
+  }
+  // The loop goes on: a good connection is taken afterwards.
+  device_.line_number_default = "L02";
+  device_.line_status_default = "31";
+  Connect();
+  EXPECT_EQ(monitor_->LineCount(), 2);
+  EXPECT_EQ(Line(3), kTemplate);
+}
+
+TEST_F(Monitor, StatusDigitsFiveToNineGiveEmptyEntries) {
+  StartConnected("35333333");
+  EXPECT_EQ(Line(2), "{}");
+  EXPECT_FALSE(Logged("Service GetLineStatus Line2, Value = 5"));
+  for (uint8_t code : {kAnswer, kHockOn, kHockOff, kRing}) Event(code, 2);
+  Event(kCallerID, 2, "111");
+  Event(kDigits, 2, "12");
+  Advance(100);
+  Idle();
+  EXPECT_EQ(Line(2), "{}");
+  EXPECT_THAT(uplink_.events, IsEmpty());
+  Event(kMissed, 2);
+  EXPECT_EQ(Line(2), kIdle);
+}
+
+TEST_F(Monitor, DisconnectShowsTemplatesAndKeepsCallsAndSerial) {
+  StartConnected();
+  Event(kCallerID, 1, "111");
+  const std::string status = state_.CopyStatusText();
+  Event(kDisConnect);
+  std::string expected =
+      "{" + kService +
+      R"(,"Device":{"Code":0,"Description":"DisConnected","LineCount":0,"Serial":"","Firmware":"","Index":0,"Model":" "})";
+  for (int i = 1; i <= 8; ++i) expected += ",\"Line" + std::to_string(i) + "\":" + kTemplate;
+  EXPECT_EQ(state_.CopyStatusText(), expected + "}");
+  EXPECT_TRUE(Logged("Service GetDeviceDisConnect OK :10:30:00"));
+  EXPECT_THAT(
+      uplink_.events.back(),
+      R"({"ID" : "", "Serial" : "SER-1", "Line" : "", "Number" : "", "StartDate" : "15/12/2026" , "StartTime" : "10:30:00", "EndDate" : "", "EndTime" : "", "Code" : "14", "Status" : "DeviceDisConnect", "Type" : ""})");
+  EXPECT_EQ(monitor_->LineCalls()[0].ID, ID(1));
+  EXPECT_EQ(monitor_->LineCount(), 8);
+  EXPECT_NE(status, state_.CopyStatusText());
+}
+
+TEST_F(Monitor, WarmUpConsumesLineEventsButHandlesTheDevice) {
+  StartMonitor();
+  device_.events.push_back({kConnect, 0, "", 8});
+  for (int i = 0; i < 14; ++i) device_.Push(kRing, 1);
+  for (int i = 0; i < service::kWarmUpPolls; ++i) monitor_->Poll();
+  EXPECT_EQ(device_.CallCount("GetRing"), 14u);
+  EXPECT_EQ(Line(1), kIdle);  // connected, and not ringing
+  EXPECT_FALSE(Logged("Service GetRing OK : 10:30:00"));
+  Event(kRing, 1);  // the 16th poll
+  EXPECT_TRUE(Logged("Service GetRing OK : 10:30:00"));
+  EXPECT_NE(Line(1), kIdle);
+}
+
+TEST_F(Monitor, FailedPollIsLoggedNotCountedAndRunsTheTimers) {
+  StartConnected();
+  Event(kCallerID, 1, "111");
+  const int polls = monitor_->PollCount();
+  device_.failing = {"GetNewAnswer"};
+  Advance(41);
+  Idle();
+  EXPECT_TRUE(Logged("Service NewAnswer Error Line 430 : 10:30:41"));
+  EXPECT_EQ(monitor_->PollCount(), polls);
+  EXPECT_EQ(Line(1), kIdle);  // the ring timed out
+}
+
+TEST_F(Monitor, FailedFetchIsLoggedAndPublishedAnyway) {
+  StartConnected();
+  device_.failing = {"GetRing"};
+  const int publications = uplink_.publications;
+  Event(kRing, 1);
+  EXPECT_TRUE(Logged("Service GetRing Error Line 1363 : 10:30:00"));
+  EXPECT_EQ(uplink_.publications, publications + 1);
+  EXPECT_EQ(Line(1), kIdle);
+}
+
+TEST_F(Monitor, LineOutsideOneToEightFailsEveryLineHandler) {
+  struct Case {
+    uint8_t code;
+    int16_t line;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {kAnswer, 0, "Service Answer Error Line 694 : 10:30:00"},
+      {kCallerID, 9, "Service GetCallerID Error Line 827 :10:30:00"},
+      {kHockOn, -1, "Service GetHockOn Error Line 729 :10:30:00"},
+      {kHockOff, 9, "Service GetHockOff Error Line 1112 : 10:30:00"},
+      {kDigits, 0, "Service GetDialNumber2 Error Line 1280 : 10:30:00"},
+      {kRing, 32767, "Service GetRing Error Line 1363 : 10:30:00"},
+      {kLineDown, 9, "Service GetLineDisconnect Error Line 1437 : 10:30:00"},
+      {kMissed, 9, "Service GetMissedCall Error Line 1537 : 10:30:00"},
+      {kLineUp, -32768, "Service GetLineConnect Error Line 1885 : 10:30:00"},
+  };
+  StartConnected();
+  const std::string status = state_.CopyStatusText();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    Event(c.code, c.line, "123");
+    EXPECT_TRUE(Logged(c.failure));
+    EXPECT_EQ(state_.CopyStatusText(), status);
+  }
+  Event(kCallerID, 1, "111");
+  EXPECT_NE(Line(1), kIdle);
+}
+
+TEST_F(Monitor, LineEventBeforeTheFirstConnectionFails) {
+  StartMonitor();
+  WarmUp();
+  Event(kRing, 1);
+  EXPECT_TRUE(Logged("Service GetRing Error Line 1363 : 10:30:00"));
+  EXPECT_EQ(state_.CopyStatusText(), "{}");
+}
+
+TEST_F(Monitor, FailedPublicationPublishesTheErrorTexts) {
+  StartConnected();
+  monitor_->FailPublicationForTesting(true);
+  Event(kRing, 1);
+  EXPECT_EQ(state_.CopyStatusText(), service::kStatusModelErrorText);
+  EXPECT_EQ(state_.CopyCallHistoryText(), service::kCallHistoryModelErrorText);
+  EXPECT_TRUE(Logged("Service GetLineConnect Error Line 1953 : 10:30:00"));
+  monitor_->FailPublicationForTesting(false);
+  Event(15);
+  EXPECT_NE(Line(1), "");
+  EXPECT_EQ(state_.CopyCallHistoryText(), "{}");
+}
+
+TEST_F(Monitor, CallLogSettingsAreReadAtEachConnection) {
+  SetSetting("CallLogResource", "  api/calllog ");
+  registry_.Set(service::kSettingsKeyPath, "CallLogTimeout", platform::MakeDWordValue(0));
+  StartConnected();
+  Event(kCallerID, 1, "111");
+  ASSERT_EQ(uplink_.event_settings.size(), 1u);
+  EXPECT_EQ(uplink_.event_settings[0].base_url, kCallLogURL);
+  EXPECT_EQ(uplink_.event_settings[0].resource, "API/CALLLOG");
+  EXPECT_EQ(uplink_.event_settings[0].timeout_seconds, 5);
+  // A failed read fails the connection after its trace line; the new
+  // model is in place already.
+  registry_.Set(service::kSettingsKeyPath, "StatusBaseURL", platform::MakeDWordValue(1));
+  ClearLog();
+  device_.line_number_default = "L02";
+  Connect();
+  EXPECT_TRUE(Logged("Service StatusBaseURL OK :10:30:00"));
+  EXPECT_TRUE(Logged("Service GETCONNECT Error Line 1725 : 10:30:00"));
+  EXPECT_EQ(monitor_->LineCount(), 2);
+  EXPECT_EQ(Line(3), kTemplate);
+}
+
+TEST_F(Monitor, NumbersWithQuotesAndForeignLettersStayValidJson) {
+  StartConnected();
+  const std::string number = "\"O'Brien\" \\ \xC3\xA9/5";
+  Event(kCallerID, 1, number);
+  ASSERT_EQ(uplink_.events.size(), 1u);
+  rapidjson::Document event;
+  event.Parse(uplink_.events[0].c_str());
+  ASSERT_FALSE(event.HasParseError()) << uplink_.events[0];
+  EXPECT_EQ(std::string(event["Number"].GetString()), number);
+  EXPECT_NE(uplink_.events[0].find(R"("Number" : "\"O'Brien\" \\ )"
+                                   "\xC3\xA9"
+                                   R"(/5")"),
+            std::string::npos);
+  EXPECT_NE(state_.CopyStatusText().find(R"("Number":"\"O'Brien\" \\ \u00E9\/5")"),
+            std::string::npos);
+}
+
+TEST_F(Monitor, CallerIDNumbersAreReadAsIntegersWhereTheyCan) {
+  StartConnected();
+  Event(kCallerID, 1, "+00989121234567");
+  EXPECT_NE(Line(1).find(R"("Number":"989121234567")"), std::string::npos);
+  EXPECT_TRUE(Logged("Service GetCallerID OK Tel 989121234567 : 10:30:00"));
+  EXPECT_NE(uplink_.events[0].find(R"("Number" : "989121234567")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarvo::testing

@@ -1,0 +1,155 @@
+// monitor_fixture.h - a DeviceMonitor on a scripted device, a fake clock,
+// an in-memory settings store and a real trace file in a temporary root.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/json/compact_json.h"
+#include "service/device/device_monitor.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/temp_root.h"
+#include "tests/unit/device/device_fakes.h"
+
+namespace zarvo::testing {
+
+// Event codes as GetNewAnswer reports them.
+enum : uint8_t {
+  kAnswer = 1,
+  kCallerID = 2,
+  kHockOn = 3,
+  kHockOff = 4,
+  kDigits = 5,
+  kRing = 6,
+  kLineDown = 7,
+  kMissed = 8,
+  kConnect = 9,
+  kDisConnect = 10,
+  kLineUp = 20,
+};
+
+inline constexpr char kCallLogURL[] = "http://127.0.0.1:9/calllog";
+// The clock starts at 15/12/2026 10:30:00.
+inline constexpr char kToday[] = "15/12/2026";
+inline constexpr char kYesterdayJson[] = "14\\/12\\/2026";
+inline constexpr int kYesterdaySerial = 46370;
+
+class MonitorTest : public ::testing::Test {
+ protected:
+  MonitorTest() {
+    log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
+    log_.OpenAtCreation(log_path_);
+    state_.ServicePort = 13647;
+    SetSetting("CallLogBaseURL", kCallLogURL);
+  }
+
+  void SetSetting(const std::string& name, const std::string& text) {
+    registry_.Set(service::kSettingsKeyPath, name, platform::MakeStringValue(text));
+  }
+
+  // Creates and starts the monitor (start steps 2 to 5).
+  void StartMonitor(const std::string& history_path = "") {
+    state_.CallHistoryFilePath = history_path;
+    monitor_ = std::make_unique<service::DeviceMonitor>(
+        service::DeviceMonitorContext{state_, log_, settings_, *clock_, guids_, uplink_, nullptr});
+    monitor_->Start("192.168.1.10");
+    monitor_->AttachDevice(device_);
+  }
+
+  // The 15 polls of the warm-up, with nothing pending.
+  void WarmUp() {
+    for (int i = 0; i < service::kWarmUpPolls; ++i) monitor_->Poll();
+  }
+
+  // Start, warm-up and a device with `status` line digits; the events sent
+  // so far are forgotten.
+  void StartConnected(const std::string& status = "33333333", const std::string& line_no = "L08",
+                      const std::string& history_path = "") {
+    StartMonitor(history_path);
+    WarmUp();
+    device_.line_status_default = status;
+    device_.line_number_default = line_no;
+    Event(kConnect);
+    uplink_.events.clear();
+    uplink_.event_settings.clear();
+  }
+
+  // One event through a whole pass.
+  void Event(uint8_t code, int16_t line = 0, const std::string& text = {}) {
+    device_.Push(code, line, text);
+    monitor_->Poll();
+  }
+  // A pass with nothing pending (the timers).
+  void Idle() { monitor_->Poll(); }
+  void Advance(int seconds) { clock_->Advance(std::chrono::seconds(seconds)); }
+
+  // The published "LineN" entry in compact form; "" when there is none.
+  std::string Line(int n) {
+    rapidjson::Document doc;
+    doc.Parse(state_.CopyStatusText().c_str());
+    if (!doc.IsObject()) return "";
+    const std::string name = "Line" + std::to_string(n);
+    auto it = doc.FindMember(name.c_str());
+    return it == doc.MemberEnd() ? "" : json::WriteCompact(it->value);
+  }
+
+  std::vector<std::string> LogLines() const {
+    const std::string text = TempRoot::ReadFile(log_path_);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+  bool Logged(const std::string& line) const {
+    for (const auto& l : LogLines())
+      if (l == line) return true;
+    return false;
+  }
+  // Forgets the lines written so far.
+  void ClearLog() { root_.WriteFile("var/log/CallerIDLog.txt", ""); }
+
+  // Call ID n, and "ID<n>" for a call ID in a text.
+  static std::string ID(int n) { return SequentialGuids::Guid(n); }
+  static std::string Short(const std::string& id) {
+    for (int n = 1; n < 1000; ++n)
+      if (id == ID(n)) return "ID" + std::to_string(n);
+    return id;
+  }
+
+  // The history as "<id> L<line> <number> <start>-<end> <type>" per pair
+  // (times only; every test stays on one day).
+  std::vector<std::string> History() {
+    rapidjson::Document doc;
+    doc.Parse(state_.CopyCallHistoryText().c_str());
+    std::vector<std::string> out;
+    if (!doc.IsObject()) return out;
+    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+      const auto& e = it->value;
+      out.push_back(Short(it->name.GetString()) + " L" + std::to_string(e["Line"].GetInt()) + " " +
+                    e["Number"].GetString() + " " + e["StartTime"].GetString() + "-" +
+                    e["EndTime"].GetString() + " " + e["Type"].GetString());
+    }
+    return out;
+  }
+
+  TempRoot root_;
+  std::string log_path_;
+  std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
+  service::DiagnosticLog log_{clock_};
+  MemoryRegistry registry_;
+  service::SettingsReaders settings_{registry_, log_};
+  service::HostState state_;
+  SequentialGuids guids_;
+  RecordingUplink uplink_;
+  ScriptedDevice device_;
+  std::unique_ptr<service::DeviceMonitor> monitor_;
+};
+
+}  // namespace zarvo::testing
