@@ -1,4 +1,7 @@
 // server_uplink.cpp - creating the upload threads and handing them over.
+//
+// Call-event threads go to the host at once; a connection's status and
+// call-history threads wait here until the pass's publication is done.
 #include "service/uplink/server_uplink.h"
 
 #include "service/uplink/thread_call_history.h"

@@ -1,5 +1,9 @@
 // thread_call_history.cpp - the call-history thread's settings, login,
 // entry limit and upload loop.
+//
+// Parses the published history, leaves out its oldest entries when the
+// count asks for fewer, and uploads the rest until stopped, or once when
+// the interval is below 1.
 #include "service/uplink/thread_call_history.h"
 
 #include <rapidjson/document.h>

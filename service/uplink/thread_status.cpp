@@ -1,4 +1,7 @@
 // thread_status.cpp - the status thread's settings, login and upload loop.
+//
+// Reads its settings once, logs in when a login URL is set (tracing each
+// answer's status), then uploads the published status text until stopped.
 #include "service/uplink/thread_status.h"
 
 #include "service/uplink/url_join.h"

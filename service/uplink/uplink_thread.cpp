@@ -1,5 +1,9 @@
 // uplink_thread.cpp - request building, the login loop and the stop rule
 // shared by the upload threads.
+//
+// The headers and JSON bodies of upload and login requests, when the
+// authenticator's credentials travel, and the waits and checks that let a
+// stop request end a thread at its next step.
 #include "service/uplink/uplink_thread.h"
 
 #include "common/json/compact_json.h"

@@ -1,4 +1,7 @@
 // url_join.cpp - joining an upload's base URL and resource.
+//
+// The scheme test, the slash rules and the query and fragment exceptions
+// that every upload's address goes through.
 #include "service/uplink/url_join.h"
 
 #include "common/text/text.h"
