@@ -4,27 +4,49 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/fakes/environment.h"
+#include "tests/fakes/scratch_registry.h"
+
 namespace zarvo::testing {
 
+namespace {
+
+// A new folder under the system's temporary folder; creating it fails when
+// the name is taken, so two tests never share one.
+std::string MakeUniqueFolder() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = "zarvo-test-" + std::to_string(random() % 1000000000000ull);
+    std::error_code error;
+    if (std::filesystem::create_directory(base / name, error)) return (base / name).string();
+  }
+  throw std::runtime_error("cannot create a temporary folder in " + base.string());
+}
+
+}  // namespace
+
 TempRoot::TempRoot() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zarvo-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  path_ = MakeUniqueFolder();
   if (const char* previous = std::getenv("ZARVO_ROOT")) {
     previous_root_ = previous;
     had_previous_root_ = true;
   }
-  ::setenv("ZARVO_ROOT", path_.c_str(), 1);
+  SetEnvironment("ZARVO_ROOT", path_);
+  restore_registry_ = RedirectMachineRegistry();
 }
 
 TempRoot::~TempRoot() {
+  restore_registry_();
   if (had_previous_root_)
-    ::setenv("ZARVO_ROOT", previous_root_.c_str(), 1);
+    SetEnvironment("ZARVO_ROOT", previous_root_);
   else
-    ::unsetenv("ZARVO_ROOT");
+    UnsetEnvironment("ZARVO_ROOT");
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }

@@ -2,8 +2,10 @@
 //
 // Creates a fresh folder, points ZARVO_ROOT at it for the test's life and
 // removes it afterwards, so nothing a test does touches the real machine.
+// The machine registry starts empty too (see scratch_registry.h).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace zarvo::testing {
@@ -26,6 +28,7 @@ class TempRoot {
   std::string path_;
   std::string previous_root_;
   bool had_previous_root_ = false;
+  std::function<void()> restore_registry_;
 };
 
 }  // namespace zarvo::testing

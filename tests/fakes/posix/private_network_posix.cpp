@@ -1,4 +1,4 @@
-// private_network.cpp - unshare(CLONE_NEWNET) and bring loopback up.
+// private_network_posix.cpp - unshare(CLONE_NEWNET) and bring loopback up.
 #include "tests/fakes/private_network.h"
 
 #include <net/if.h>

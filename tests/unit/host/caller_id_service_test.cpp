@@ -254,8 +254,19 @@ TEST_F(HostTest, MonitorIsNotReplacedOnceTheLibraryHasAnswered) {
   EXPECT_TRUE(clock_->Sleeps().empty());
 }
 
+// Waits that a stop can cut short last until it does, so a test acts inside
+// the restart pause instead of racing the pause's thread.
+class PauseUntilStoppedClock : public testing::FakeClock {
+ public:
+  bool Sleep(std::chrono::milliseconds d, const sync::StopSignal* stop) override {
+    if (stop != nullptr && stop->WaitFor(30s)) return true;
+    return FakeClock::Sleep(d, stop);
+  }
+};
+
 TEST_F(HostTest, StopDuringTheRestartPauseStartsNoMonitor) {
   devices_.behaviour = DeviceBehaviour::EndAtOnce;
+  clock_ = std::make_shared<PauseUntilStoppedClock>();
   Create();
   service_->StartServing();
   // Run the end handler only: it schedules the restart.

@@ -6,9 +6,11 @@
 
 #include <cctype>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "platform/registry.h"
+#include "tests/fakes/registry_listing_order.h"
 #include "tests/fakes/temp_root.h"
 #include "tools/zarvo-reg/reg_command.h"
 
@@ -29,6 +31,9 @@ const std::string kPath = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
 constexpr const char* kOk = "The operation completed successfully.\n";
 constexpr const char* kNotFound =
     "ERROR: The system was unable to find the specified registry key or value.\n";
+
+// The values Seed writes, in the order it writes them.
+const std::vector<std::string> kSeededNames = {"Port", "Name", "List", "Blob", "Big"};
 
 void Seed(platform::Registry& registry) {
   auto key = registry.CreateKey(RegHive::LocalMachine, kPath);
@@ -344,7 +349,8 @@ INSTANTIATE_TEST_SUITE_P(
              [](platform::Registry& r) {
                ValueIs("Name", MakeStringValue("new"))(r);
                auto key = r.OpenKey(RegHive::LocalMachine, kPath, platform::RegAccess::ReadOnly);
-               EXPECT_EQ(key->ValueNames()[1], "Name");  // first spelling, same place
+               // First spelling, same place.
+               EXPECT_EQ(key->ValueNames(), testing::InRegistryListingOrder(kSeededNames));
              }},
         Case{"existing value, terminal says yes",
              {"add", kKey, "/v", "Name", "/d", "new"},
@@ -372,15 +378,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- query ----
 
-const std::string kSeededListing =
-    "\nHKEY_LOCAL_MACHINE\\Software\\OrvelleTamsk\\ZarvoCallerID\\v1\n"
-    "    Port    REG_DWORD    0x354f\n"
-    "    Name    REG_SZ    old\n"
-    "    List    REG_MULTI_SZ    a\\0b\n"
-    "    Blob    REG_BINARY    01AB\n"
-    "    Big    REG_QWORD    0x1122334455667788\n"
-    "\n"
-    "HKEY_LOCAL_MACHINE\\Software\\OrvelleTamsk\\ZarvoCallerID\\v1\\Sub\n";
+// The seeded values' lines, in the order the registry lists them.
+std::vector<std::string> SeededValueLines() {
+  const std::map<std::string, std::string> lines = {
+      {"Port", "    Port    REG_DWORD    0x354f\n"},
+      {"Name", "    Name    REG_SZ    old\n"},
+      {"List", "    List    REG_MULTI_SZ    a\\0b\n"},
+      {"Blob", "    Blob    REG_BINARY    01AB\n"},
+      {"Big", "    Big    REG_QWORD    0x1122334455667788\n"}};
+  std::vector<std::string> listed;
+  for (const std::string& name : testing::InRegistryListingOrder(kSeededNames))
+    listed.push_back(lines.at(name));
+  return listed;
+}
+
+const std::string kSeededListing = [] {
+  std::string listing = "\nHKEY_LOCAL_MACHINE\\Software\\OrvelleTamsk\\ZarvoCallerID\\v1\n";
+  for (const std::string& line : SeededValueLines()) listing += line;
+  return listing + "\nHKEY_LOCAL_MACHINE\\Software\\OrvelleTamsk\\ZarvoCallerID\\v1\\Sub\n";
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Query, ZarvoReg,
@@ -400,9 +416,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"recursive",
              {"query", kKey, "/s"},
              0,
-             "    Big    REG_QWORD    0x1122334455667788\n\n"
-             "HKEY_LOCAL_MACHINE\\Software\\OrvelleTamsk\\ZarvoCallerID\\v1\\Sub\n"
-             "    Inner    REG_EXPAND_SZ    x\n\n",
+             SeededValueLines().back() +
+                 "\n"
+                 "HKEY_LOCAL_MACHINE\\Software\\OrvelleTamsk\\ZarvoCallerID\\v1\\Sub\n"
+                 "    Inner    REG_EXPAND_SZ    x\n\n",
              ""},
         Case{"search below",
              {"query", "HKLM\\Software", "/v", "inner", "/s"},

@@ -1,0 +1,46 @@
+// clock_win.cpp - the machine's clock: local time from the system, waits on
+// the stop signal.
+#include <windows.h>
+
+#include <thread>
+
+#include "platform/clock.h"
+
+namespace zarvo::platform {
+namespace {
+
+class WindowsClock : public Clock {
+ public:
+  time::LocalDateTime Now() override {
+    SYSTEMTIME st{};
+    ::GetLocalTime(&st);
+    time::LocalDateTime t;
+    t.year = st.wYear;
+    t.month = st.wMonth;
+    t.day = st.wDay;
+    t.hour = st.wHour;
+    t.minute = st.wMinute;
+    t.second = st.wSecond;
+    t.millisecond = st.wMilliseconds;
+    return t;
+  }
+
+  std::chrono::steady_clock::time_point Monotonic() override {
+    return std::chrono::steady_clock::now();
+  }
+
+  bool Sleep(std::chrono::milliseconds d, const sync::StopSignal* stop) override {
+    if (stop != nullptr) return stop->WaitFor(d);
+    std::this_thread::sleep_for(d);
+    return false;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Clock> SystemClock() {
+  static const std::shared_ptr<Clock> clock = std::make_shared<WindowsClock>();
+  return clock;
+}
+
+}  // namespace zarvo::platform

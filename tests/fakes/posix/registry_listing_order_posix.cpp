@@ -1,0 +1,10 @@
+// registry_listing_order_posix.cpp - the settings store keeps the order of first writing.
+#include "tests/fakes/registry_listing_order.h"
+
+namespace zarvo::testing {
+
+std::vector<std::string> InRegistryListingOrder(std::vector<std::string> first_written) {
+  return first_written;
+}
+
+}  // namespace zarvo::testing

@@ -1,0 +1,15 @@
+// wine.h - telling Wine from Windows, for the few checks where Wine differs.
+//
+// Wine's ntdll exports its version; Windows' does not.
+#pragma once
+
+#include <windows.h>
+
+namespace zarvo::testing {
+
+inline bool RunningUnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace zarvo::testing
