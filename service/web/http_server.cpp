@@ -297,9 +297,9 @@ bool Listen(HttpServer::Running& server, const tcp::endpoint& endpoint) {
   acceptor->open(endpoint.protocol(), ec);
   if (ec) return false;
   if (endpoint.address().is_v6()) acceptor->set_option(net::ip::v6_only(true), ec);
-  // Lets a restarted service bind while old connections linger in
-  // TIME_WAIT; Linux still refuses a second listener on the port.
-  acceptor->set_option(net::socket_base::reuse_address(true), ec);
+  // Rebinding past TIME_WAIT, but never sharing the port with another
+  // program (see socket_handles.h).
+  platform::PrepareListeningSocket(static_cast<std::intptr_t>(acceptor->native_handle()));
   acceptor->bind(endpoint, ec);
   if (ec == net::error::address_in_use || ec == net::error::access_denied)
     throw std::runtime_error(
