@@ -78,6 +78,28 @@ std::optional<std::string> NamedSession(const HttpRequest& request, std::string_
   return std::nullopt;
 }
 
+// The compact quoted form of a method's text. The texts change at most ten
+// times a second while every open page asks for one twenty times a second,
+// so each thread keeps the form of the last two texts it answered (status
+// and history) and quotes again only after a change.
+const std::string& QuotedCompact(const std::string& text) {
+  struct Entry {
+    bool used = false;
+    std::string text;
+    std::string quoted;
+  };
+  thread_local std::array<Entry, 2> cache;
+  thread_local size_t next = 0;
+  for (const Entry& entry : cache)
+    if (entry.used && entry.text == text) return entry.quoted;
+  Entry& entry = cache[next];
+  next = (next + 1) % cache.size();
+  entry.used = true;
+  entry.text = text;
+  entry.quoted = json::QuoteCompact(text);
+  return entry.quoted;
+}
+
 void JsonAnswer(HttpResponse& response, int status, std::string body) {
   response.status = status;
   response.SetHeader("Content-Type", kContentTypeJson);
@@ -162,8 +184,11 @@ void TDSHTTPWebDispatcher::CallInSession(const HttpRequest& request, std::string
     if (!method.empty()) result = server_class.Invoke(method_name, state_);
     if (!result) throw std::runtime_error(kMethodNotFound + full_name());
 
-    std::string body = "{\"result\":[";
-    body += json::QuoteCompact(*result);
+    const std::string& quoted = QuotedCompact(*result);
+    std::string body;
+    body.reserve(quoted.size() + 13);
+    body += "{\"result\":[";
+    body += quoted;
     body += "]}";
     JsonAnswer(response, 200, std::move(body));
   } catch (const std::exception& e) {

@@ -128,6 +128,21 @@ TEST_F(RestApiTest, TheTextsArriveIntactThroughTheEnvelope) {
   EXPECT_EQ(unescaped.find('/'), std::string::npos) << answer.body;
 }
 
+TEST_F(RestApiTest, EveryAnswerCarriesTheTextPublishedLast) {
+  const std::vector<std::pair<std::string, std::string>> publications = {
+      {"{\"n\":1}", "{}"}, {"{\"n\":2}", "{}"}, {"{\"n\":1}", ""},
+      {"", "{\"n\":1}"},   {"{}", "{}"},        {"initializing.", "{\"n\":2}"},
+  };
+  for (const auto& [status, history] : publications) {
+    state_.Publish(status, history);
+    // Several requests each, so every server thread answers some.
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(ResultText(Get(kStatusPath)), status);
+      EXPECT_EQ(ResultText(Get(kHistoryPath)), history);
+    }
+  }
+}
+
 TEST_F(RestApiTest, AnEmptyCallHistoryIsAResultOfOneEmptyString) {
   state_.Publish("{}", "");
   const TestAnswer answer = Get(kHistoryPath);
