@@ -83,6 +83,11 @@ struct HttpServer::Running {
   std::shared_ptr<HttpHandler> handler;
   HttpServerLimits limits;
   uint16_t bound_port = 0;
+  // False where the system gives no second handle on a listening socket:
+  // the first worker then accepts for all and hands each connection to
+  // the next worker in turn.
+  bool shared_listeners = true;
+  size_t next_worker = 0;  // used by the first worker's thread only
   std::vector<std::unique_ptr<Worker>> workers;
   std::vector<std::thread> threads;
 
@@ -260,8 +265,18 @@ void StartConnection(Socket socket, Worker& worker, HttpServer::Running& server)
   std::make_shared<Connection>(std::move(socket), worker, server, overloaded)->Start();
 }
 
+// Where a connection accepted by `worker` is served.
+Worker& ServingWorker(Worker& worker, HttpServer::Running& server) {
+  if (server.shared_listeners) return worker;
+  Worker& next = *server.workers[server.next_worker];
+  server.next_worker = (server.next_worker + 1) % server.workers.size();
+  return next;
+}
+
 void Accept(Acceptor& acceptor, Timer& pause, Worker& worker, HttpServer::Running& server) {
-  acceptor.async_accept([&acceptor, &pause, &worker, &server](beast::error_code ec, Socket socket) {
+  Worker& serving = ServingWorker(worker, server);
+  acceptor.async_accept(serving.context, [&acceptor, &pause, &worker, &serving, &server](
+                                             beast::error_code ec, Socket socket) {
     if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
     if (ec) {
       pause.expires_after(kAcceptRetryPause);
@@ -270,7 +285,14 @@ void Accept(Acceptor& acceptor, Timer& pause, Worker& worker, HttpServer::Runnin
       });
       return;
     }
-    StartConnection(std::move(socket), worker, server);
+    if (&serving == &worker) {
+      StartConnection(std::move(socket), worker, server);
+    } else {
+      // A connection belongs to its worker's thread from the start.
+      net::post(serving.context, [socket = std::move(socket), &serving, &server]() mutable {
+        StartConnection(std::move(socket), serving, server);
+      });
+    }
     Accept(acceptor, pause, worker, server);
   });
 }
@@ -317,8 +339,13 @@ bool Listen(HttpServer::Running& server, const tcp::endpoint& endpoint) {
   for (size_t i = 1; i < server.workers.size(); ++i) {
     Worker& worker = *server.workers[i];
     const auto handle =
-        platform::DuplicateSocketHandle(static_cast<std::intptr_t>(acceptor->native_handle()));
-    if (handle < 0) break;  // the first worker still accepts for all
+        server.limits.share_listening_sockets
+            ? platform::DuplicateSocketHandle(static_cast<std::intptr_t>(acceptor->native_handle()))
+            : std::intptr_t{-1};
+    if (handle < 0) {
+      server.shared_listeners = false;
+      break;
+    }
     auto copy = std::make_unique<Acceptor>(worker.context);
     copy->assign(endpoint.protocol(), static_cast<Acceptor::native_handle_type>(handle), ec);
     if (ec) throw std::runtime_error("Could not listen: " + ec.message());

@@ -33,6 +33,10 @@ struct HttpServerLimits {
   // For the whole request, and again for writing the answer.
   std::chrono::milliseconds request_timeout{5000};
   unsigned threads = 0;  // 0: one per processor
+  // Each thread accepts on its own handle of the listening socket where
+  // the system allows; off, the first thread accepts for all and hands
+  // connections on (what other systems get; tests use it to cover that).
+  bool share_listening_sockets = true;
 };
 
 class HttpServer {

@@ -171,8 +171,15 @@ TEST_F(HttpServerTest, SlowAndSilentClientsAreCutOffAtTheDeadline) {
   EXPECT_EQ(handler_->calls, 1);
 }
 
-TEST_F(HttpServerTest, ManyClientsAtOnceAreAllAnswered) {
-  Start();
+class HttpServerAcceptTest : public HttpServerTest, public ::testing::WithParamInterface<bool> {};
+
+// With a listening handle per thread, and with one thread accepting for all
+// and handing connections on.
+TEST_P(HttpServerAcceptTest, ManyClientsAtOnceAreAllAnswered) {
+  HttpServerLimits limits;
+  limits.threads = 3;
+  limits.share_listening_sockets = GetParam();
+  Start(limits);
   std::atomic<int> served{0};
   std::vector<std::thread> clients;
   for (int t = 0; t < 8; ++t) {
@@ -187,6 +194,8 @@ TEST_F(HttpServerTest, ManyClientsAtOnceAreAllAnswered) {
   EXPECT_EQ(served, 400);
   EXPECT_EQ(handler_->calls, 400);
 }
+
+INSTANTIATE_TEST_SUITE_P(SharedAndHandedOn, HttpServerAcceptTest, ::testing::Bool());
 
 TEST_F(HttpServerTest, DeactivationDropsOpenConnectionsAndThePortCanBeBoundAgain) {
   Start();
