@@ -58,6 +58,10 @@ class TSetupFlow {
   // leaves it as an exception; the timer then stays off.
   TOutcome FormCreate(const std::vector<std::string>& args);
 
+  // The folder the settings file is looked for in; the custom settings
+  // form loads its values from there too.
+  const std::string& SetupFolder() const { return setup_folder_; }
+
   uint8_t SetupState = kStateStartForm;
   bool SetupDone = false;
   std::unique_ptr<TRegKeyInfo> CustomSettings;

@@ -1,0 +1,188 @@
+// unattended_install_test.cpp - the "S" install without a display: text in place of windows.
+//
+// A temporary root holds the files; the service manager, the clock and the
+// desktop are fakes, so each outcome's lines, exit code and waits can be
+// checked exactly.
+#include "setup/flow/unattended_install.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "setup/flow/setup_flow.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/fake_service_manager.h"
+#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/temp_root.h"
+
+namespace zarvo::setup {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::FakeServiceManager;
+
+const std::string kSettingsPath = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
+const uint8_t kServiceBytes[] = {0x7F, 'E', 'L', 'F', 9};
+const uint8_t kDllBytes[] = {'d', 'l', 'l'};
+
+class FakeDesktop : public platform::DesktopWindows {
+ public:
+  bool EnumerateTopLevelWindows(std::vector<platform::TopLevelWindow>& list) override {
+    list = windows;
+    return enumerates;
+  }
+  void TerminateProcess(int64_t process_id) override { terminated.push_back(process_id); }
+
+  std::vector<platform::TopLevelWindow> windows;
+  bool enumerates = true;
+  std::vector<int64_t> terminated;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class UnattendedInstallTest : public ::testing::Test {
+ public:
+  UnattendedInstallTest() {
+    folder_ = root_.path() + "/setup";
+    root_.WriteFile("setup/ZarvoCallerID.reg",
+                    "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\" +
+                        kSettingsPath + "]\n\"Port\"=dword:00001f90\n");
+    SetResources(true);
+  }
+  void SetResources(bool with_dll) {
+    std::vector<platform::EmbeddedResource> table = {
+        {"Service", kServiceBytes, kServiceBytes + sizeof kServiceBytes}};
+    if (with_dll) table.push_back({"Dll", kDllBytes, kDllBytes + sizeof kDllBytes});
+    resources_ = platform::ResourcesFromTable(table);
+  }
+  int Run(const std::vector<std::string>& args) {
+    return RunUnattendedInstall(
+        args, {registry_, *manager_, *resources_, clock_, desktop_, folder_, out_, err_});
+  }
+  std::optional<uint32_t> StoredPort() {
+    const auto value = registry_.Get(kSettingsPath, "Port");
+    if (!value || value->data.size() != 4) return std::nullopt;
+    return value->data[0] | value->data[1] << 8 | value->data[2] << 16 | value->data[3] << 24;
+  }
+
+  testing::TempRoot root_;
+  std::string folder_;
+  testing::MemoryRegistry registry_;
+  std::unique_ptr<FakeServiceManager> manager_ = std::make_unique<FakeServiceManager>();
+  std::unique_ptr<platform::ProgramResources> resources_;
+  testing::FakeClock clock_;
+  FakeDesktop desktop_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(UnattendedInstallTest, FirstInstallPrintsEveryStatusLineAndSucceeds) {
+  desktop_.windows = {{"TFrmLog", 4242}, {"TFrmLogX", 77}, {"TFrmLog", 0}};
+  EXPECT_EQ(Run({"s", "x"}), 0);
+  EXPECT_EQ(Lines(out_.str()), (std::vector<std::string>{
+                                   "Uninstalling ZarvoCallerID service ...",
+                                   "Installing service ...", "OpenSCManager Service ...",
+                                   "Createing Service ...", "Starting Service ...", "Complete."}));
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(desktop_.terminated, (std::vector<int64_t>{4242}));
+  EXPECT_EQ(StoredPort(), 8080u);
+  ASSERT_TRUE(manager_->created.has_value());
+  EXPECT_EQ(manager_->created->start_type, platform::ServiceStartType::Automatic);
+  EXPECT_EQ(manager_->service.status.state, platform::ServiceState::Running);
+  EXPECT_EQ(testing::TempRoot::ReadFile(
+                platform::JoinPath(platform::WindowsFolder(), platform::ServiceProgramFileName())),
+            std::string(kServiceBytes, kServiceBytes + sizeof kServiceBytes));
+  EXPECT_TRUE(platform::FileExists(
+      platform::JoinPath(platform::SystemFolder(), platform::DeviceLibraryFileName())));
+  // The timer's second comes before the sequence's first wait.
+  ASSERT_FALSE(clock_.Sleeps().empty());
+  EXPECT_EQ(clock_.Sleeps().front(), milliseconds(1000));
+}
+
+TEST_F(UnattendedInstallTest, FailuresEndWithExitCodeOneAndTheirText) {
+  const struct {
+    const char* name;
+    std::function<void(UnattendedInstallTest&)> arrange;
+    const char* last_status;
+    std::string error_text;  // expected in standard error ("" for none)
+  } cases[] = {
+      {"service does not start",
+       [](UnattendedInstallTest& t) {
+         // The new service refuses to start.
+         FakeServiceManager& manager = *t.manager_;
+         manager.on_call = [&manager](const std::string& call) {
+           if (call == "Start") manager.service.start_error = platform::kErrorServiceRequestTimeout;
+         };
+       },
+       "Error in StartService Service", ""},
+      {"service cannot be created",
+       [](UnattendedInstallTest& t) { t.manager_->create_error = platform::kErrorAccessDenied; },
+       "Error in Create Service CallerID_Service", ""},
+      {"manager refuses the connection",
+       [](UnattendedInstallTest& t) { t.manager_->open_error = platform::kErrorAccessDenied; },
+       "Failed to OpenSCManager in Uninstalling CallerID_Service",
+       platform::ServiceErrorMessage(platform::kErrorAccessDenied)},
+      {"old service never stops",
+       [](UnattendedInstallTest& t) {
+         t.manager_->service.installed = true;
+         t.manager_->service.name = kServiceName;
+         t.manager_->service.status.state = platform::ServiceState::Running;
+         t.manager_->service.on_query = FakeServiceManager::NeverStops();
+       },
+       "Error in Uninstalling service", ""},
+      {"device library missing from the resources",
+       [](UnattendedInstallTest& t) { t.SetResources(false); }, "Complete.",
+       "Error: Resource Dll not found"},
+  };
+  for (const auto& c : cases) {
+    testing::TempRoot root;  // each case starts from an empty machine
+    manager_ = std::make_unique<FakeServiceManager>();
+    SetResources(true);
+    out_.str("");
+    err_.str("");
+    c.arrange(*this);
+    EXPECT_EQ(Run({"S", "x"}), 1) << c.name;
+    const auto lines = Lines(out_.str());
+    ASSERT_FALSE(lines.empty()) << c.name;
+    EXPECT_EQ(lines.back(), c.last_status) << c.name;
+    if (c.error_text.empty())
+      EXPECT_EQ(err_.str(), "") << c.name;
+    else
+      EXPECT_NE(err_.str().find(c.error_text), std::string::npos) << c.name << ": " << err_.str();
+  }
+}
+
+TEST_F(UnattendedInstallTest, NoSettingsFileStillInstalls) {
+  folder_ = root_.path() + "/elsewhere";
+  EXPECT_EQ(Run({"S", "x"}), 0);
+  EXPECT_EQ(StoredPort(), std::nullopt);
+  EXPECT_EQ(Lines(out_.str()).back(), "Complete.");
+}
+
+TEST_F(UnattendedInstallTest, FailedWindowEnumerationIsReportedAndTheInstallGoesOn) {
+  desktop_.enumerates = false;
+  EXPECT_EQ(Run({"S", "x"}), 0);
+  EXPECT_EQ(err_.str(), std::string(kWindowHookError) + "\n");
+  EXPECT_EQ(Lines(out_.str()).back(), "Complete.");
+}
+
+TEST_F(UnattendedInstallTest, WithoutTheSwitchNothingIsTouched) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"S"}, {"x", "S"}}) {
+    err_.str("");
+    EXPECT_EQ(Run(args), 1);
+    EXPECT_NE(err_.str().find("no display"), std::string::npos);
+  }
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(StoredPort(), std::nullopt);
+  EXPECT_TRUE(manager_->calls.empty());
+}
+
+}  // namespace
+}  // namespace zarvo::setup
