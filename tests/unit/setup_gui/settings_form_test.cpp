@@ -1,0 +1,555 @@
+// settings_form_test.cpp - TForm1: its rows, loading and writing back the settings file, the
+// checks while typing, Test Port, the file picker, and every way of closing it.
+//
+// The settings file lies in a temporary folder; the form is shown on the
+// offscreen platform and typed into with key events, and a ModalScript
+// answers the message boxes and the save dialog it opens.
+#include "setup/gui/settings_form.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <boost/asio.hpp>
+#include <memory>
+
+#include "setup/portprobe/tcp_utils.h"
+#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/temp_root.h"
+#include "tests/unit/setup_gui/modal_script.h"
+
+namespace zarvo::setup {
+namespace {
+
+namespace net = boost::asio;
+
+// The settings file: Port first, the passwords as plain strings, a value
+// the form has no row for (Extra), and no CallHistoryLoginMethod.
+constexpr char kSettingsFile[] =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\OrvelleTamsk\\ZarvoCallerID\\v1]\r\n"
+    "\"Port\"=dword:0000354f\r\n"
+    "\"CallLogBaseURL\"=\"http://127.0.0.1:4800\"\r\n"
+    "\"CallLogResource\"=\"api/calllog\"\r\n"
+    "\"CallLogTimeout\"=dword:00000005\r\n"
+    "\"StatusBaseURL\"=\"\"\r\n"
+    "\"StatusResource\"=\"\"\r\n"
+    "\"StatusInterval\"=dword:00000001\r\n"
+    "\"StatusLoginBaseURL\"=\"\"\r\n"
+    "\"StatusLoginResource\"=\"\"\r\n"
+    "\"StatusLoginMethod\"=\"POST\"\r\n"
+    "\"StatusLoginPassword\"=\"s3cret\"\r\n"
+    "\"CallHistoryBaseURL\"=\"\"\r\n"
+    "\"CallHistoryResource\"=\"\"\r\n"
+    "\"CallHistoryInterval\"=dword:0000003c\r\n"
+    "\"CallHistoryCount\"=dword:000000c8\r\n"
+    "\"CallHistoryFilePath\"=\"C:\\\\Zarvo\\\\history.json\"\r\n"
+    "\"CallHistoryLoginBaseURL\"=\"\"\r\n"
+    "\"CallHistoryLoginResource\"=\"\"\r\n"
+    "\"CallHistoryPassword\"=\"\"\r\n"
+    "\"Extra\"=hex:01,ab,ff\r\n";
+
+// The rows top to bottom: value name, help label, paragraphs of help.
+const struct {
+  const char* name;
+  const char* help_label;
+  int paragraphs;
+} kRows[] = {
+    {"Port", "Label1", 2},
+    {"CallLogBaseURL", "Label2", 2},
+    {"CallLogResource", "Label4", 2},
+    {"CallLogTimeout", "Label8", 1},
+    {"StatusBaseURL", "Label10", 2},
+    {"StatusResource", "Label12", 2},
+    {"StatusInterval", "Label15", 1},
+    {"StatusLoginBaseURL", "Label16", 3},
+    {"StatusLoginResource", "Label22", 2},
+    {"StatusLoginMethod", "Label18", 1},
+    {"StatusLoginPassword", "Label20", 1},
+    {"CallHistoryBaseURL", "Label24", 2},
+    {"CallHistoryResource", "Label26", 2},
+    {"CallHistoryInterval", "Label29", 1},
+    {"CallHistoryCount", "Label30", 1},
+    {"CallHistoryFilePath", "Label34", 1},
+    {"CallHistoryLoginBaseURL", "Label32", 3},
+    {"CallHistoryLoginResource", "Label36", 2},
+    {"CallHistoryLoginMethod", "Label38", 1},
+    {"CallHistoryPassword", "Label40", 1},
+};
+const QColor kRowColours[] = {QColor("#DDEAF9"), QColor("#EEEEEE"), QColor("#EAFFEA"),
+                              QColor("#FFFEF4"), QColor("#FFF2F2"), QColor("#FFFAF4"),
+                              QColor(Qt::white)};
+const QStringList kNumberRows = {"Port", "CallLogTimeout", "StatusInterval", "CallHistoryInterval",
+                                 "CallHistoryCount"};
+const QStringList kMaskedRows = {"StatusLoginPassword", "CallHistoryPassword"};
+const QStringList kUrlRows = {"CallLogBaseURL", "StatusBaseURL", "StatusLoginBaseURL",
+                              "CallHistoryBaseURL", "CallHistoryLoginBaseURL"};
+const QString kRle = QString(QChar(0x202B));
+
+class NoForms : public TSetupForms {
+ public:
+  void ShowStartForm(TSetupFlow&) override {}
+  void ShowSettingsForm(TSetupFlow&) override {}
+  void Quit() override {}
+  void EnableTimer() override {}
+};
+
+}  // namespace
+
+class SettingsFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    root_ = std::make_unique<zarvo::testing::TempRoot>();
+    folder_ = root_->path() + "/setup";
+    root_->WriteFile("setup/ZarvoCallerID.reg", kSettingsFile);
+    script_ = std::make_unique<guitest::ModalScript>();
+  }
+  void cleanup() {
+    QVERIFY2(script_->Unexpected().isEmpty(), qPrintable(script_->Unexpected().join("; ")));
+    form_.reset();
+    flow_.reset();
+    script_.reset();
+    root_.reset();
+  }
+
+  void looksAsDrawn() {
+    Show();
+    QCOMPARE(form_->windowTitle(), QString("Orvelle Tamsk Zarvo CallerID Setup"));
+    QCOMPARE(form_->size(), QSize(684, 561));
+    QCOMPARE(form_->minimumSize(), form_->maximumSize());
+    QVERIFY(!form_->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!form_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form_->font().pixelSize(), 12);
+    QCOMPARE(form_->layoutDirection(), Qt::LeftToRight);
+
+    QCOMPARE(form_->Lab_Warning->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(form_->Lab_Warning->font().pixelSize(), 13);
+    QCOMPARE(form_->Lab_Warning->layoutDirection(), Qt::RightToLeft);
+    QVERIFY(form_->Lab_Warning->alignment().testFlag(Qt::AlignHCenter));
+    QVERIFY(QFontMetrics(form_->Lab_Warning->font()).inFontUcs4(0x067E));
+
+    // The rows, top to bottom without gaps, in their colours.
+    int top = 0;
+    int index = 0;
+    QLineEdit* previous = nullptr;
+    for (const auto& row : kRows) {
+      const QString name = row.name;
+      auto* panel = Find<QFrame>("Pnl_" + name);
+      QCOMPARE(panel->parentWidget(), form_->ScrollBox1->widget());
+      const int height = row.paragraphs == 1 ? 70 : row.paragraphs == 2 ? 90 : 120;
+      QCOMPARE(panel->geometry(), QRect(0, top, 657, height));
+      QCOMPARE(panel->palette().color(QPalette::Window), kRowColours[index % 7]);
+
+      auto* label = Find<QLabel>("Lab_" + name);
+      QCOMPARE(label->parentWidget(), panel);
+      QCOMPARE(label->text(), name + ":");
+      QCOMPARE(label->pos(), QPoint(8, 8));
+
+      auto* edit = Find<QLineEdit>("Txt_" + name);
+      QCOMPARE(edit->parentWidget(), panel);
+      QCOMPARE(edit->x(), 160);
+      QCOMPARE(edit->width(), 489);
+      QCOMPARE(edit->echoMode(),
+               kMaskedRows.contains(name) ? QLineEdit::Password : QLineEdit::Normal);
+      QCOMPARE(edit->validator() != nullptr, kNumberRows.contains(name));
+      if (previous != nullptr) {
+        // Tab order follows the rows (the file button sits between).
+        QWidget* next = guitest::NextTabStop(previous);
+        if (next == form_->Btn__CallHistoryFilePath) next = guitest::NextTabStop(next);
+        QCOMPARE(next, edit);
+      }
+      previous = edit;
+
+      auto* help = Find<QLabel>(row.help_label);
+      QCOMPARE(help->parentWidget(), panel);
+      QCOMPARE(help->y(), 34);
+      QVERIFY(help->wordWrap());
+      QCOMPARE(help->layoutDirection(), Qt::RightToLeft);
+      QVERIFY(guitest::RightAligned(help));
+      QCOMPARE(help->text().split("\n\n").size(), row.paragraphs);
+      // The help text fits its row.
+      QVERIFY2(help->heightForWidth(help->width()) <= help->height(), row.help_label);
+      top += height;
+      ++index;
+    }
+    QCOMPARE(form_->Pnl_Empty->geometry(), QRect(0, top, 657, 30));
+    QCOMPARE(form_->Pnl_Empty->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(form_->ScrollBox1->widget()->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(form_->ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    QCOMPARE(form_->Pnl_Footer->height(), 57);
+    QCOMPARE(form_->Pnl_Footer->geometry().bottom(), 560);
+    for (QPushButton* button : {form_->Btn_Setup, form_->Btn_Back}) {
+      QCOMPARE(button->size(), QSize(97, 33));
+      QCOMPARE(button->font().pixelSize(), 12);
+      QVERIFY(!button->autoDefault());
+      QVERIFY(!button->isDefault());
+    }
+    QVERIFY(!form_->Btn_Setup->icon().isNull());
+    QCOMPARE(guitest::NextTabStop(previous), form_->Btn_Setup);
+    QCOMPARE(guitest::NextTabStop(form_->Btn_Setup), form_->Btn_Back);
+    QCOMPARE(form_->Btn_TestPort->size(), QSize(22, 21));
+    QCOMPARE(form_->Btn_TestPort->toolTip(), QString::fromUtf8("تست پورت"));
+    QCOMPARE(form_->Btn_TestPort->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(!form_->Btn_TestPort->icon().isNull());
+    QCOMPARE(form_->ImageList1.value(0).size(), QSize(20, 20));
+    // Both buttons sit at the right end of their boxes.
+    QCOMPARE(form_->Btn_TestPort->geometry().right(), form_->Txt_Port->geometry().right() - 1);
+    QCOMPARE(form_->Btn__CallHistoryFilePath->size(), QSize(25, 21));
+    QCOMPARE(form_->Btn__CallHistoryFilePath->text(), QString("..."));
+    QCOMPARE(form_->Btn__CallHistoryFilePath->geometry().right(),
+             form_->Txt_CallHistoryFilePath->geometry().right() - 1);
+    QCOMPARE(form_->SaveDialog1->nameFilters(), QStringList{"All Files (*)"});
+    QCOMPARE(form_->SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
+  }
+
+  void showFillsTheBoxesByName() {
+    Show();
+    QCOMPARE(form_->Txt_Port->text(), QString("13647"));
+    QCOMPARE(form_->Txt_CallLogBaseURL->text(), QString("http://127.0.0.1:4800"));
+    QCOMPARE(form_->Txt_CallHistoryCount->text(), QString("200"));
+    QCOMPARE(form_->Txt_StatusLoginPassword->text(), QString("s3cret"));
+    // Doubled backslashes stay doubled, as the file reader keeps them.
+    QCOMPARE(form_->Txt_CallHistoryFilePath->text(), QString("C:\\\\Zarvo\\\\history.json"));
+    QCOMPARE(form_->Txt_CallHistoryLoginMethod->text(), QString());
+    QCOMPARE(flow_->CustomSettings->Count(), 20);
+    QVERIFY(script_->Messages().isEmpty());
+  }
+
+  void installWritesTheBoxesIntoTheValuesThatExist() {
+    Show();
+    form_->Txt_Port->clear();                  // a number row left empty keeps the file's value
+    form_->Txt_CallLogTimeout->setText("12");  // a number row
+    form_->Txt_CallLogBaseURL->clear();        // a text row left empty writes an empty text
+    form_->Txt_StatusLoginMethod->setText("get");
+    form_->Txt_StatusLoginPassword->setText("new secret");
+    form_->Txt_CallHistoryLoginMethod->setText("POST");  // no value in the file: not added
+    QTest::mouseClick(form_->Btn_Setup, Qt::LeftButton);
+
+    QCOMPARE(int{flow_->SetupState}, int{kStateCustomInstall});
+    QCOMPARE(form_->result(), int{QDialog::Accepted});
+    QVERIFY(!form_->isVisible());
+    const TRegKeyInfo& settings = *flow_->CustomSettings;
+    const struct {
+      const char* name;
+      const char* text;
+      TRegValueType type;
+    } expected[] = {
+        {"Port", "13647", rvtDWord},
+        {"CallLogTimeout", "12", rvtDWord},
+        {"CallLogBaseURL", "", rvtString},
+        {"StatusLoginMethod", "get", rvtString},
+        {"StatusLoginPassword", "new secret", rvtString},
+        {"CallHistoryFilePath", "C:\\\\Zarvo\\\\history.json", rvtString},
+        {"Extra", "01 AB FF", rvtBinary},  // no row: as loaded
+    };
+    for (const auto& e : expected) {
+      TRegValueType type = rvtNone;
+      QCOMPARE(QString::fromStdString(settings.GetValueByKeyEx(e.name, type)),
+               QString::fromUtf8(e.text));
+      QCOMPARE(int{type}, int{e.type});
+    }
+    QCOMPARE(settings.FindValueByName("CallHistoryLoginMethod"), -1);
+    QCOMPARE(settings.Count(), 20);
+    QCOMPARE(settings.FindValueByName("Port"), 0);
+  }
+
+  void backDropsTheEdits() {
+    Show();
+    form_->Txt_Port->setText("8080");
+    QTest::mouseClick(form_->Btn_Back, Qt::LeftButton);
+    QCOMPARE(int{flow_->SetupState}, int{kStateStartForm});
+    QCOMPARE(form_->result(), int{QDialog::Rejected});
+    QVERIFY(!form_->isVisible());
+    QCOMPARE(flow_->CustomSettings->GetValueByKey("Port"), std::string("13647"));
+  }
+
+  void everyOtherCloseQuits_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close box") << "close box";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("Escape in an edit box") << "Escape in an edit box";
+  }
+  void everyOtherCloseQuits() {
+    QFETCH(QString, how);
+    Show();
+    if (how == "close box") form_->close();
+    if (how == "Escape") QTest::keyClick(form_.get(), Qt::Key_Escape);
+    if (how == "Escape in an edit box") QTest::keyClick(form_->Txt_CallLogResource, Qt::Key_Escape);
+    QVERIFY(!form_->isVisible());
+    QCOMPARE(int{flow_->SetupState}, int{kStateQuit});
+  }
+
+  void enterInAnEditBoxPressesNothing() {
+    Show();
+    for (QLineEdit* box : {form_->Txt_Port, form_->Txt_CallLogResource}) {
+      QTest::keyClick(box, Qt::Key_Return);
+      QTest::keyClick(box, Qt::Key_Enter);
+    }
+    QVERIFY(form_->isVisible());
+    QCOMPARE(int{flow_->SetupState}, int{kStateSettingsForm});
+  }
+
+  void positiveRule_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    for (const char* box :
+         {"CallLogTimeout", "StatusInterval", "CallHistoryInterval", "CallHistoryCount"}) {
+      QTest::newRow((std::string(box) + " 0").c_str()) << box << "0"
+                                                       << "1";
+      QTest::newRow((std::string(box) + " 0 then 5").c_str()) << box << "05"
+                                                              << "15";
+      QTest::newRow((std::string(box) + " 30").c_str()) << box << "30"
+                                                        << "30";
+    }
+    QTest::newRow("beyond 32 bits") << "CallLogTimeout"
+                                    << "2147483648"
+                                    << "1";
+    QTest::newRow("letters are refused") << "CallLogTimeout"
+                                         << "a5b"
+                                         << "5";
+  }
+  void positiveRule() {
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Show();
+    auto* edit = Find<QLineEdit>("Txt_" + box);
+    edit->clear();
+    guitest::TypeText(edit, typed);
+    QCOMPARE(edit->text(), shown);
+  }
+
+  void portRuleActsAtTheFifthDigit() {
+    Show();
+    form_->Txt_Port->clear();
+    const QStringList after = {"7", "70", "700", "7000", "13647"};
+    for (int i = 0; i < after.size(); ++i) {
+      guitest::TypeText(form_->Txt_Port, QString("70000").mid(i, 1));
+      QCOMPARE(form_->Txt_Port->text(), after[i]);
+    }
+    form_->Txt_Port->clear();
+    guitest::TypeText(form_->Txt_Port, "0");
+    QCOMPARE(form_->Txt_Port->text(), QString("13647"));
+    form_->Txt_Port->clear();
+    guitest::TypeText(form_->Txt_Port, "65535");
+    QCOMPARE(form_->Txt_Port->text(), QString("65535"));
+    // Digits only: Persian digits and letters are refused.
+    form_->Txt_Port->clear();
+    guitest::TypeText(form_->Txt_Port, QString::fromUtf8("۱پ8"));
+    QCOMPARE(form_->Txt_Port->text(), QString("8"));
+  }
+
+  void textRowsTakePersian() {
+    Show();
+    form_->Txt_CallHistoryFilePath->clear();
+    const QString persian = QString::fromUtf8("/داده/تاریخچه تماس.json");
+    guitest::TypeText(form_->Txt_CallHistoryFilePath, persian);
+    QCOMPARE(form_->Txt_CallHistoryFilePath->text(), persian);
+  }
+
+  void urlRuleWhenLeavingTheBox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    for (const QString& box : kUrlRows)
+      QTest::newRow(qPrintable(box + " blanks before http")) << box << "  http://127.0.0.1" << true;
+    QTest::newRow("no scheme") << "StatusBaseURL"
+                               << "www.example.com" << true;
+    QTest::newRow("ftp") << "CallHistoryBaseURL"
+                         << "ftp://127.0.0.1" << true;
+    QTest::newRow("mixed case https") << "CallLogBaseURL"
+                                      << "Https://www.example.com" << false;
+    QTest::newRow("http") << "StatusLoginBaseURL"
+                          << "http://127.0.0.1:4800" << false;
+    QTest::newRow("empty") << "CallHistoryLoginBaseURL"
+                           << "" << false;
+    QTest::newRow("blank") << "CallHistoryLoginBaseURL"
+                           << "   " << false;
+  }
+  void urlRuleWhenLeavingTheBox() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    Show();
+    if (refused) script_->AnswerMessage();
+    LeaveBox(Find<QLineEdit>("Txt_" + box), text, refused,
+             kRle + QString::fromUtf8("آدرس API باید با //:http و یا //:https شروع شود"));
+  }
+
+  void methodRuleWhenLeavingTheBox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    for (const char* box : {"StatusLoginMethod", "CallHistoryLoginMethod"}) {
+      QTest::newRow((std::string(box) + " PUT").c_str()) << box << "PUT" << true;
+      QTest::newRow((std::string(box) + " get").c_str()) << box << "get" << false;
+    }
+    QTest::newRow("post with blanks") << "StatusLoginMethod"
+                                      << " post " << false;
+    QTest::newRow("empty") << "StatusLoginMethod"
+                           << "" << false;
+    QTest::newRow("gett") << "CallHistoryLoginMethod"
+                          << "gett" << true;
+  }
+  void methodRuleWhenLeavingTheBox() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    Show();
+    if (refused) script_->AnswerMessage();
+    LeaveBox(Find<QLineEdit>("Txt_" + box), text, refused,
+             kRle + QString::fromUtf8("متد لاگین فقط میتواند POST و یا GET باشد."));
+  }
+
+  void testPortAnswers_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << ""
+                           << kRle +
+                                  QString::fromUtf8("لطفا مقدار صحیحی برای شماره پورت وارد کنید");
+    const QString taken = QString::number(listener_port_);
+    QTest::newRow("taken") << taken
+                           << kRle + QString::fromUtf8("متاسفانه پورت شماره ") + taken +
+                                  QString::fromUtf8(
+                                      " قابل استفاده نیست. لطفا از پورت دیگری استفاده کنید");
+    const QString free = QString::number(FreePort());
+    QTest::newRow("free") << free
+                          << kRle + QString::fromUtf8("پورت شماره ") + free +
+                                 QString::fromUtf8(" قابل استفاده است");
+  }
+  void testPortAnswers() {
+    QFETCH(QString, port);
+    QFETCH(QString, message);
+    Show();
+    form_->Txt_Port->setText(port);
+    form_->Txt_CallLogResource->setFocus();
+    script_->AnswerMessage();
+    QTest::mouseClick(form_->Btn_TestPort, Qt::LeftButton);
+    QTRY_VERIFY(script_->Done());
+    QCOMPARE(script_->Messages(), QStringList{message});
+    QTRY_COMPARE(form_->focusWidget(), static_cast<QWidget*>(form_->Txt_Port));
+    QCOMPARE(form_->Txt_Port->text(), port);
+  }
+
+  void filePickerSetsThePathOrNothing() {
+    Show();
+    const QString chosen = QString::fromStdString(root_->path()) + "/history/calls.json";
+    QDir().mkpath(QString::fromStdString(root_->path()) + "/history");
+    script_->Then([](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog != nullptr);
+      dialog->reject();
+    });
+    QTest::mouseClick(form_->Btn__CallHistoryFilePath, Qt::LeftButton);
+    QTRY_VERIFY(script_->Done());
+    QCOMPARE(form_->Txt_CallHistoryFilePath->text(), QString("C:\\\\Zarvo\\\\history.json"));
+
+    script_->Then([chosen](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog != nullptr);
+      // As a user does: type the full name into the name box and confirm.
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name != nullptr);
+      name->setText(chosen);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(form_->Btn__CallHistoryFilePath, Qt::LeftButton);
+    QTRY_VERIFY(script_->Done());
+    QCOMPARE(form_->Txt_CallHistoryFilePath->text(), QDir::toNativeSeparators(chosen));
+  }
+
+  void withoutASettingsFileTheBoxesStayEmpty() {
+    QFile::remove(QString::fromStdString(folder_ + "/ZarvoCallerID.reg"));
+    script_->AnswerMessage();
+    Show();
+    QTRY_VERIFY(script_->Done());
+    QCOMPARE(script_->Messages(), QStringList{"Reg File Can not be found"});
+    for (const auto& row : kRows)
+      QCOMPARE(Find<QLineEdit>(QString("Txt_") + row.name)->text(), QString());
+    form_->Txt_Port->setText("8080");
+    QTest::mouseClick(form_->Btn_Setup, Qt::LeftButton);
+    QCOMPARE(int{flow_->SetupState}, int{kStateCustomInstall});
+    QCOMPARE(flow_->CustomSettings->Count(), 0);
+  }
+
+  void screenshots() {
+    Show();
+    QVERIFY(form_->grab().save(guitest::ScreenshotPath("settings_form.png")));
+    QScrollBar* bar = form_->ScrollBox1->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QVERIFY(form_->grab().save(guitest::ScreenshotPath("settings_form_middle.png")));
+    bar->setValue(bar->maximum());
+    QVERIFY(form_->grab().save(guitest::ScreenshotPath("settings_form_bottom.png")));
+  }
+
+ private:
+  void Show() {
+    flow_ = std::make_unique<TSetupFlow>(forms_, registry_, folder_);
+    flow_->SetupState = kStateSettingsForm;
+    form_ = std::make_unique<TForm1>(*flow_);
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+  }
+
+  template <typename T>
+  T* Find(const QString& name) {
+    T* widget = form_->findChild<T*>(name);
+    if (widget == nullptr) qFatal("no %s", qPrintable(name));
+    return widget;
+  }
+
+  // Puts `text` in `box`, moves the focus on with Tab as a user does, and
+  // checks whether the box refused to let it go.
+  void LeaveBox(QLineEdit* box, const QString& text, bool refused, const QString& message) {
+    box->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+    box->setText(text);
+    QTest::keyClick(box, Qt::Key_Tab);
+    if (refused) {
+      QTRY_VERIFY(script_->Done());
+      QCOMPARE(script_->Messages(), QStringList{message});
+      QTRY_COMPARE(form_->focusWidget(), static_cast<QWidget*>(box));
+    } else {
+      QTest::qWait(50);
+      QVERIFY(script_->Messages().isEmpty());
+      QVERIFY(form_->focusWidget() != box);
+    }
+    QCOMPARE(box->text(), text);
+  }
+
+  static uint16_t FreePort() {
+    net::io_context io;
+    net::ip::tcp::acceptor probe(io, {net::ip::make_address("127.0.0.1"), 0});
+    return probe.local_endpoint().port();
+  }
+
+  NoForms forms_;
+  zarvo::testing::MemoryRegistry registry_;
+  std::unique_ptr<zarvo::testing::TempRoot> root_;
+  std::string folder_;
+  std::unique_ptr<guitest::ModalScript> script_;
+  std::unique_ptr<TSetupFlow> flow_;
+  std::unique_ptr<TForm1> form_;
+  // A program listening on a loopback port, for the "taken" answer.
+  net::io_context io_;
+  net::ip::tcp::acceptor listener_{io_, {net::ip::make_address("127.0.0.1"), 0}};
+  uint16_t listener_port_ = listener_.local_endpoint().port();
+};
+
+}  // namespace zarvo::setup
+
+QTEST_MAIN(zarvo::setup::SettingsFormTest)
+#include "settings_form_test.moc"
