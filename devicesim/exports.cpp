@@ -20,6 +20,8 @@
 #include "devicesim/demo_scenario.h"
 #include "devicesim/sim_device.h"
 #include "platform/charset.h"
+#include "platform/module_residency.h"
+#include "platform/system_string.h"
 #include "service/device/device_entry_points.h"
 
 namespace zarvo::devicesim {
@@ -70,18 +72,11 @@ Simulation& Sim() {
   return simulation;
 }
 
-// A wide output: malloc'ed NUL-terminated UTF-16, released by the caller.
+// A wide output: a system wide string (a BSTR on Windows), released by the
+// caller.
 void SetWide(char16_t** out, const std::string& utf8) {
   if (out == nullptr) return;
-  const std::u16string text = text::Utf8ToUtf16(utf8);
-  auto* buffer = static_cast<char16_t*>(std::malloc((text.size() + 1) * sizeof(char16_t)));
-  if (buffer == nullptr) {
-    *out = nullptr;
-    return;
-  }
-  std::memcpy(buffer, text.data(), text.size() * sizeof(char16_t));
-  buffer[text.size()] = u'\0';
-  *out = buffer;
+  *out = platform::AllocateSystemWideString(text::Utf8ToUtf16(utf8));
 }
 
 // Fills a buffer of spaces: the text in the system code page, cut to the
@@ -110,6 +105,8 @@ using zarvo::devicesim::Sim;
 extern "C" {
 
 ZARVO_DEVICE_EXPORT int32_t ZARVO_STDCALL GetVerDll(char16_t** text) {
+  // The simulation's threads are joined when the library's statics go.
+  zarvo::platform::KeepOwnModuleLoaded();
   Sim().StartOnce();
   SetWide(text, zarvo::devicesim::SimDevice::kVersionText);
   return 0;

@@ -14,7 +14,9 @@
 #endif
 
 #if defined(_WIN32)
-#define ZARVO_DEVICE_EXPORT __declspec(dllexport)
+// The library's .def file names the exports, undecorated; dllexport would
+// add the decorated names ("GetAnswer@8") beside them.
+#define ZARVO_DEVICE_EXPORT
 #else
 #define ZARVO_DEVICE_EXPORT __attribute__((visibility("default")))
 #endif

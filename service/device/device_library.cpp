@@ -9,6 +9,7 @@
 #include "common/text/text.h"
 #include "common/text/utf.h"
 #include "platform/charset.h"
+#include "platform/system_string.h"
 
 namespace zarvo::service {
 namespace {
@@ -20,12 +21,12 @@ std::vector<char> SpaceBuffer(size_t size) {
   return buffer;
 }
 
-// Takes over a wide output: its text, and the buffer released with free.
+// Takes over a wide output: its text, and the system wide string released.
 std::string TakeWide(char16_t* text) {
   if (text == nullptr) return {};  // an empty wide string is a null one
   std::u16string_view view(text);
   std::string utf8 = text::Utf16ToUtf8(view);
-  std::free(text);
+  platform::FreeSystemWideString(text);
   return utf8;
 }
 

@@ -13,6 +13,7 @@
 #include "devicesim/sim_device.h"
 #include "platform/dynamic_library.h"
 #include "service/device/device_library.h"
+#include "tests/fakes/environment.h"
 #include "tests/fakes/temp_root.h"
 
 namespace zarvo::devicesim {
@@ -188,8 +189,8 @@ uint16_t FreePort() {
 
 TEST_F(BuiltLibrary, LoadsDrivesAndUnloadsAgainAndAgain) {
   const uint16_t port = FreePort();
-  ::setenv("ZARVO_DEVICE_CONTROL", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-  ::setenv("ZARVO_DEVICE_DEMO", "1", 1);
+  testing::SetEnvironment("ZARVO_DEVICE_CONTROL", ("127.0.0.1:" + std::to_string(port)));
+  testing::SetEnvironment("ZARVO_DEVICE_DEMO", "1");
   auto loader = platform::SystemLibraryLoader();
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -224,8 +225,8 @@ TEST_F(BuiltLibrary, LoadsDrivesAndUnloadsAgainAndAgain) {
     probe.connect({net::ip::make_address("127.0.0.1"), port}, refused);
     EXPECT_TRUE(refused) << "the control channel outlived the library";
   }
-  ::unsetenv("ZARVO_DEVICE_CONTROL");
-  ::unsetenv("ZARVO_DEVICE_DEMO");
+  testing::UnsetEnvironment("ZARVO_DEVICE_CONTROL");
+  testing::UnsetEnvironment("ZARVO_DEVICE_DEMO");
 }
 
 }  // namespace

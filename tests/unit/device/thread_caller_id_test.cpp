@@ -12,6 +12,7 @@
 
 #include "common/sync/main_thread_queue.h"
 #include "service/host/caller_id_service.h"
+#include "tests/fakes/environment.h"
 #include "tests/fakes/fake_adapters.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/memory_registry.h"
@@ -99,7 +100,7 @@ class MonitorThread : public ::testing::Test {
       EXPECT_TRUE(threads_.WaitAllReleased(10s));
       service_.reset();
     }
-    ::unsetenv("ZARVO_DEVICE_CONTROL");
+    testing::UnsetEnvironment("ZARVO_DEVICE_CONTROL");
   }
 
   int LinesStartingWith(const std::string& prefix) {
@@ -155,7 +156,7 @@ TEST_F(MonitorThread, RunsTheDeviceUntilStoppedAndThenReleasesTheLibrary) {
     net::ip::tcp::acceptor probe(io, {net::ip::make_address("127.0.0.1"), 0});
     port = probe.local_endpoint().port();
   }
-  ::setenv("ZARVO_DEVICE_CONTROL", ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
+  testing::SetEnvironment("ZARVO_DEVICE_CONTROL", ("127.0.0.1:" + std::to_string(port)));
   Start();
   ASSERT_TRUE(PumpUntil([this] { return service_->State().DllAccessOK.load(); }));
   {

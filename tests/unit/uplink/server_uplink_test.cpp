@@ -33,7 +33,9 @@ class ServerUplinkTest : public UplinkTest {
     deps.adapters = &adapters_;
     deps.threads = &threads_;
     deps.device_threads = &devices_;
-    deps.diagnostic_log_path = log_path_;
+    // A file of its own: the fixture's log holds log_path_ open, and on
+    // Windows a second writer is refused.
+    deps.diagnostic_log_path = module_log_path_;
     module_ = std::make_unique<TCallerID_Service>(deps);
     uplink_ = std::make_unique<ServerUplink>(*module_, http_);
   }
@@ -49,7 +51,9 @@ class ServerUplinkTest : public UplinkTest {
   }
 
   HostState& State() { return module_->State(); }
-  std::string ModuleLog() const { return testing::TempRoot::ReadFile(log_path_); }
+  std::string ModuleLog() const { return testing::TempRoot::ReadFile(module_log_path_); }
+
+  std::string module_log_path_ = root_.WriteFile("var/log/ModuleLog.txt", "");
 
   testing::FakeAdapterLister adapters_;
   NoDeviceThreads devices_;

@@ -24,6 +24,7 @@
 #include "service/uplink/uplink_thread.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/memory_registry.h"
+#include "tests/fakes/environment.h"
 #include "tests/fakes/recording_http_server.h"
 #include "tests/fakes/temp_root.h"
 
@@ -40,7 +41,7 @@ using testing::ScriptedReply;
 inline void ClearProxyEnvironment() {
   for (const char* name :
        {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-    ::unsetenv(name);
+    testing::UnsetEnvironment(name);
 }
 
 // Polls `done` in real time; for conditions a test cannot wait on
