@@ -31,4 +31,8 @@ struct EmbeddedResource {
 // Resources backed by bytes that live as long as the program.
 std::unique_ptr<ProgramResources> ResourcesFromTable(std::vector<EmbeddedResource> table);
 
+// Windows: the running program's raw data (RCDATA) resources. Linux
+// programs carry none (the setup links its files in as a table instead).
+std::unique_ptr<ProgramResources> OwnDataResources();
+
 }  // namespace zarvo::platform

@@ -7,7 +7,6 @@
 // text). A case whose expectation is "!" must end the read with
 // EConvertError.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <clocale>
@@ -15,7 +14,9 @@
 #include <random>
 
 #include "common/text/utf.h"
+#include "platform/paths.h"
 #include "setup/regfile/regist.h"
+#include "tests/fakes/process_memory.h"
 #include "tests/fakes/temp_root.h"
 
 namespace zarvo::setup {
@@ -193,12 +194,6 @@ TEST_F(RegFileTest, BinaryGarbageIsReadWithoutCrashing) {
   }
 }
 
-long PeakResidentKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 TEST_F(RegFileTest, HugeFileIsReadInBoundedMemory) {
   // 50 MiB: one endless line of junk, a huge run of ignored lines, then a
   // real section. Reading must not hold the file in memory.
@@ -212,9 +207,9 @@ TEST_F(RegFileTest, HugeFileIsReadInBoundedMemory) {
     for (int i = 0; i < 2; ++i) out << ignored;
     out << kKey << "\"A\"=\"found\"\n";
   }
-  const long before = PeakResidentKiB();
+  const long before = testing::PeakResidentKiB();
   const TRegKeyList sections = ParseRegFile(path);
-  const long growth_mib = (PeakResidentKiB() - before) / 1024;
+  const long growth_mib = (testing::PeakResidentKiB() - before) / 1024;
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(sections[0]->GetValueByKey("A"), "found");
   EXPECT_LT(growth_mib, 40) << "the reader held far more than a line at a time";
@@ -271,10 +266,11 @@ TEST(FindRegFilesTest, ListsRegFilesOfAnyCaseOnly) {
   root.WriteFile("bin/c.reg.txt", "");
   root.WriteFile("bin/sub/d.reg", "");
   root.Make("bin/folder.reg/x");
-  std::vector<std::string> found = FindRegFiles(root.path() + "/bin");
+  const std::string folder = root.path() + "/bin";
+  std::vector<std::string> found = FindRegFiles(folder);
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(found,
-            (std::vector<std::string>{root.path() + "/bin/B.REG", root.path() + "/bin/a.reg"}));
+  EXPECT_EQ(found, (std::vector<std::string>{platform::JoinPath(folder, "B.REG"),
+                                             platform::JoinPath(folder, "a.reg")}));
   EXPECT_TRUE(FindRegFiles(root.path() + "/missing").empty());
 }
 

@@ -1,0 +1,14 @@
+// process_memory_posix.cpp - the peak resident set from getrusage.
+#include <sys/resource.h>
+
+#include "tests/fakes/process_memory.h"
+
+namespace zarvo::testing {
+
+long PeakResidentKiB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace zarvo::testing
