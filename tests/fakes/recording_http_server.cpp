@@ -268,10 +268,4 @@ bool RecordingHttpServer::WaitForRequests(size_t n, std::chrono::milliseconds ti
   return impl_->arrived_.wait_for(lock, timeout, [&] { return impl_->requests_.size() >= n; });
 }
 
-uint16_t UnusedLoopbackPort() {
-  net::io_context io;
-  tcp::acceptor acceptor(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
-  return acceptor.local_endpoint().port();
-}
-
 }  // namespace zarvo::testing

@@ -76,7 +76,4 @@ class RecordingHttpServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// A port on 127.0.0.1 that nothing listens on (bound, then released).
-uint16_t UnusedLoopbackPort();
-
 }  // namespace zarvo::testing

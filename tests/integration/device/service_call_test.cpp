@@ -4,140 +4,44 @@
 // SIGTERM stops the service cleanly.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <boost/asio.hpp>
-#include <chrono>
-#include <thread>
-#include <utility>
+#include <string>
 
 #include "platform/registry.h"
+#include "tests/fakes/child_process.h"
+#include "tests/fakes/device_control_client.h"
+#include "tests/fakes/loopback.h"
+#include "tests/fakes/service_settings.h"
 #include "tests/fakes/temp_root.h"
-
-extern char** environ;
+#include "tests/fakes/wait_for.h"
 
 namespace zarvo::testing {
 namespace {
-
-using namespace std::chrono_literals;
-namespace net = boost::asio;
-using net::ip::tcp;
-
-constexpr char kSettingsKey[] = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
-constexpr auto kPatience = 60s;
-
-uint16_t FreeLoopbackPort() {
-  net::io_context io;
-  tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
-
-class ServiceProcess {
- public:
-  ServiceProcess(const std::string& program, std::vector<std::string> extra_env) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("ZARVO_DEVICE_", 0) != 0) env.push_back(entry);
-    }
-    for (auto& e : extra_env) env.push_back(std::move(e));
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
-    if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
-  }
-  ~ServiceProcess() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Running() const { return pid_ > 0; }
-  // Sends SIGTERM and waits for the exit; the exit status, or -1.
-  int Stop() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    const bool ended = WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
-    if (!ended) return -1;
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
-
-class ControlChannel {
- public:
-  bool Connect(uint16_t port) {
-    return WaitFor([&] {
-      boost::system::error_code ec;
-      socket_.close(ec);
-      socket_.connect({net::ip::make_address("127.0.0.1"), port}, ec);
-      return !ec;
-    });
-  }
-  std::string Send(const std::string& line) {
-    net::write(socket_, net::buffer(line + "\n"));
-    const size_t n = net::read_until(socket_, buffer_, '\n');
-    std::string answer(net::buffers_begin(buffer_.data()),
-                       net::buffers_begin(buffer_.data()) + static_cast<std::ptrdiff_t>(n) - 1);
-    buffer_.consume(n);
-    return answer;
-  }
-
- private:
-  net::io_context io_;
-  tcp::socket socket_{io_};
-  net::streambuf buffer_;
-};
 
 TEST(ServiceWithSimulatedDevice, WholeCallReachesHistoryAndTrace) {
   TempRoot root;
   const std::string log_path = root.WriteFile("var/log/CallerIDLog.txt", "");
   const std::string history_path = root.path() + "/history.json";
-  {
-    auto registry = platform::OpenMachineRegistry();
-    auto key = registry->CreateKey(platform::RegHive::LocalMachine, kSettingsKey);
-    key->SetValue("Port", platform::MakeDWordValue(FreeLoopbackPort()));
-    key->SetValue("CallHistoryFilePath", platform::MakeStringValue(history_path));
-  }
-  const uint16_t control_port = FreeLoopbackPort();
-  ServiceProcess service(std::string(ZARVO_BIN_DIR) + "/ZarvoCallerIDService",
-                         {"ZARVO_ROOT=" + root.path(),
-                          "ZARVO_DEVICE_CONTROL=127.0.0.1:" + std::to_string(control_port)});
+  WriteServiceSettings({{"Port", platform::MakeDWordValue(UnusedLoopbackPort())},
+                        {"CallHistoryFilePath", platform::MakeStringValue(history_path)}});
+  const uint16_t control_port = UnusedLoopbackPort();
+  // No device settings of the caller's: the test's own channel only.
+  ChildProcess service(std::string(ZARVO_BIN_DIR) + "/ZarvoCallerIDService", {},
+                       EnvironmentWithout({"ZARVO_DEVICE_"}, {"ZARVO_ROOT=" + root.path(),
+                                                              "ZARVO_DEVICE_CONTROL=127.0.0.1:" +
+                                                                  std::to_string(control_port)}));
   ASSERT_TRUE(service.Running());
   const auto log_has = [&](const std::string& text) {
     return TempRoot::ReadFile(log_path).find(text) != std::string::npos;
   };
 
-  ControlChannel control;
-  ASSERT_TRUE(control.Connect(control_port));
+  DeviceControlClient control;
+  ASSERT_TRUE(WaitFor([&] { return control.Connect(control_port); }));
   ASSERT_EQ(control.Send("connect 8 33333333 ZSIM-7 FW 1.2"), "OK");
   ASSERT_TRUE(WaitFor([&] { return log_has("Service GetDeviceConnect OK : "); }));
   // Rings in the monitor's first one and a half seconds are only consumed;
   // ring until one is taken.
-  ASSERT_TRUE(WaitFor([&] {
-    if (log_has("Service GetRing OK : ")) return true;
-    EXPECT_EQ(control.Send("ring 1"), "OK");
-    std::this_thread::sleep_for(250ms);
-    return false;
-  }));
+  ASSERT_TRUE(RingUntilTaken(control, 1, [&] { return log_has("Service GetRing OK : "); }));
   ASSERT_EQ(control.Send("callerid 1 09121234567"), "OK");
   ASSERT_EQ(control.Send("answer 1"), "OK");
   ASSERT_EQ(control.Send("hookon 1"), "OK");

@@ -7,66 +7,39 @@
 // start the service, which then answers on the imported port. A second run
 // over it stops and removes that service and starts the new one. The test
 // stops the service it caused in the end, whatever happened.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/asio.hpp>
-#include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/service_manager.h"
+#include "tests/fakes/child_process.h"
+#include "tests/fakes/loopback.h"
+#include "tests/fakes/service_settings.h"
 #include "tests/fakes/temp_root.h"
-
-extern char** environ;
+#include "tests/fakes/wait_for.h"
 
 namespace zarvo::testing {
 namespace {
 
-using namespace std::chrono_literals;
 namespace net = boost::asio;
 using net::ip::tcp;
 
-constexpr char kSettingsKey[] = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
 constexpr char kServiceName[] = "CallerID_Service";
-constexpr auto kPatience = 60s;
 const std::vector<std::string> kSuccessLines = {"Uninstalling ZarvoCallerID service ...",
                                                 "Installing service ...",
                                                 "OpenSCManager Service ...",
                                                 "Createing Service ...",
                                                 "Starting Service ...",
                                                 "Complete."};
-
-uint16_t FreeLoopbackPort() {
-  net::io_context io;
-  tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -84,48 +57,20 @@ struct RunResult {
 // Runs the program without any display, in `root`, and waits for its end.
 RunResult RunWithoutDisplay(const std::string& program, const std::vector<std::string>& args,
                             const std::string& root) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    bool dropped = false;
-    for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "ZARVO_ROOT="})
-      dropped = dropped || entry.rfind(name, 0) == 0;
-    if (!dropped) env.push_back(entry);
-  }
-  env.push_back("ZARVO_ROOT=" + root);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = {program};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   const std::string out_path = root + "/setup-out.txt";
   const std::string err_path = root + "/setup-err.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   RunResult result;
-  pid_t pid = -1;
-  const int spawned =
-      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return result;
-  int status = 0;
-  const bool ended = WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  } else if (WIFEXITED(status)) {
-    result.exit_code = WEXITSTATUS(status);
-  }
-  result.out = ReadAll(out_path);
-  result.err = ReadAll(err_path);
+  {
+    ChildProcess setup(
+        program, args,
+        EnvironmentWithout({"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "ZARVO_ROOT="},
+                           {"ZARVO_ROOT=" + root}),
+        out_path, err_path);
+    if (!setup.Running()) return result;
+    result.exit_code = setup.Wait();
+  }  // one that has not ended is killed here, before its output is read
+  result.out = TempRoot::ReadFile(out_path);
+  result.err = TempRoot::ReadFile(err_path);
   return result;
 }
 
@@ -157,8 +102,8 @@ bool AnswersWithStatus(uint16_t port) {
 
 // The pid the supervisor recorded for the service, or 0.
 pid_t ServicePid() {
-  std::istringstream in(
-      ReadAll(platform::JoinPath(platform::StateFolder(), "services/") + kServiceName + ".pid"));
+  std::istringstream in(TempRoot::ReadFile(
+      platform::JoinPath(platform::StateFolder(), "services/") + kServiceName + ".pid"));
   pid_t pid = 0;
   in >> pid;
   return pid;
@@ -202,7 +147,7 @@ class UnattendedSetupTest : public ::testing::Test {
     root_.WriteFile(
         "setup/ZarvoCallerID.reg",
         std::string("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\") +
-            kSettingsKey + "]\r\n\"Port\"=dword:" + hex +
+            kServiceSettingsKey + "]\r\n\"Port\"=dword:" + hex +
             "\r\n\"CallHistoryFilePath\"=\"\"\r\n\"CallLogBaseURL\"=\"\"\r\n");
   }
 
@@ -212,7 +157,7 @@ class UnattendedSetupTest : public ::testing::Test {
 };
 
 TEST_F(UnattendedSetupTest, InstallsStartsAndReinstallsTheService) {
-  const uint16_t port = FreeLoopbackPort();
+  const uint16_t port = UnusedLoopbackPort();
   WriteSettings(port);
   ServiceCleanup cleanup;
 
@@ -223,7 +168,7 @@ TEST_F(UnattendedSetupTest, InstallsStartsAndReinstallsTheService) {
 
   // The settings imported, both files written.
   auto registry = platform::OpenMachineRegistry();
-  auto key = registry->OpenKey(platform::RegHive::LocalMachine, kSettingsKey,
+  auto key = registry->OpenKey(platform::RegHive::LocalMachine, kServiceSettingsKey,
                                platform::RegAccess::ReadOnly);
   ASSERT_NE(key, nullptr);
   const auto stored = key->QueryValue("Port");
@@ -233,10 +178,10 @@ TEST_F(UnattendedSetupTest, InstallsStartsAndReinstallsTheService) {
                                                 static_cast<uint8_t>(port >> 8), 0, 0}));
   const std::string service_program =
       platform::JoinPath(platform::WindowsFolder(), platform::ServiceProgramFileName());
-  EXPECT_EQ(ReadAll(service_program), ReadAll(ZARVO_SERVICE_PROGRAM));
-  EXPECT_EQ(
-      ReadAll(platform::JoinPath(platform::SystemFolder(), platform::DeviceLibraryFileName())),
-      ReadAll(ZARVO_DEVICE_LIBRARY));
+  EXPECT_EQ(TempRoot::ReadFile(service_program), TempRoot::ReadFile(ZARVO_SERVICE_PROGRAM));
+  EXPECT_EQ(TempRoot::ReadFile(
+                platform::JoinPath(platform::SystemFolder(), platform::DeviceLibraryFileName())),
+            TempRoot::ReadFile(ZARVO_DEVICE_LIBRARY));
 
   // The supervisor started it, and it answers on the imported port.
   ASSERT_TRUE(WaitFor([&] { return AnswersWithStatus(port); })) << GetStatus(port);
@@ -255,7 +200,7 @@ TEST_F(UnattendedSetupTest, InstallsStartsAndReinstallsTheService) {
 }
 
 TEST_F(UnattendedSetupTest, WithoutDisplayOrSwitchNothingHappens) {
-  WriteSettings(FreeLoopbackPort());
+  WriteSettings(UnusedLoopbackPort());
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"S"}, {"x", "S"}}) {
     const RunResult run = RunWithoutDisplay(program_, args, root_.path());
     EXPECT_EQ(run.exit_code, 1);

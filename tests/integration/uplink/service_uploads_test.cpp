@@ -5,23 +5,23 @@
 // with each completed call. Misbehaving receivers hold none of it up.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <boost/asio.hpp>
 #include <chrono>
+#include <optional>
 #include <regex>
-#include <thread>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "platform/registry.h"
+#include "tests/fakes/child_process.h"
+#include "tests/fakes/device_control_client.h"
+#include "tests/fakes/loopback.h"
 #include "tests/fakes/recording_http_server.h"
+#include "tests/fakes/service_settings.h"
 #include "tests/fakes/temp_root.h"
-
-extern char** environ;
+#include "tests/fakes/wait_for.h"
 
 namespace zarvo::testing {
 namespace {
@@ -30,93 +30,10 @@ using namespace std::chrono_literals;
 namespace net = boost::asio;
 using net::ip::tcp;
 
-constexpr char kSettingsKey[] = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
-constexpr auto kPatience = 60s;
-
 constexpr char kCallLogTarget[] = "/calls/CALLLOG";
 constexpr char kStatusTarget[] = "/status-api/UPLOAD";
 constexpr char kHistoryTarget[] = "/history-api/upload";
 constexpr char kSerial[] = "ZSIM-7";
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds patience = kPatience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
-
-class ServiceProcess {
- public:
-  ServiceProcess(const std::string& program, std::vector<std::string> extra_env) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      // No device settings of the caller's, and no proxy between the
-      // service and the loopback receiver.
-      if (entry.rfind("ZARVO_DEVICE_", 0) == 0) continue;
-      const std::string name = entry.substr(0, entry.find('='));
-      if (name == "http_proxy" || name == "HTTP_PROXY" || name == "https_proxy" ||
-          name == "HTTPS_PROXY" || name == "all_proxy" || name == "ALL_PROXY")
-        continue;
-      env.push_back(entry);
-    }
-    for (auto& e : extra_env) env.push_back(std::move(e));
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
-    if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
-  }
-  ~ServiceProcess() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Running() const { return pid_ > 0; }
-  bool Alive() const { return pid_ > 0 && !exited_ && ::kill(pid_, 0) == 0; }
-  // Sends SIGTERM and waits for the exit; the exit status, or -1.
-  int Stop() {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    const bool ended = WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
-    if (!ended) return -1;
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
-
-class ControlChannel {
- public:
-  bool Connect(uint16_t port) {
-    return WaitFor([&] {
-      boost::system::error_code ec;
-      socket_.close(ec);
-      socket_.connect({net::ip::make_address("127.0.0.1"), port}, ec);
-      return !ec;
-    });
-  }
-  std::string Send(const std::string& line) {
-    net::write(socket_, net::buffer(line + "\n"));
-    const size_t n = net::read_until(socket_, buffer_, '\n');
-    std::string answer(net::buffers_begin(buffer_.data()),
-                       net::buffers_begin(buffer_.data()) + static_cast<std::ptrdiff_t>(n) - 1);
-    buffer_.consume(n);
-    return answer;
-  }
-
- private:
-  net::io_context io_;
-  tcp::socket socket_{io_};
-  net::streambuf buffer_;
-};
 
 // The eleven values of a CallEvent, read by its fixed pieces. nullopt
 // unless the text is exactly those pieces and values, byte for byte.
@@ -242,6 +159,14 @@ class ServiceUploadsTest : public ::testing::Test {
              !Text(entry, "EndDate").empty();
     });
   }
+  // What the service runs with: no device settings of the caller's, and no
+  // proxy between the service and the loopback receivers.
+  std::vector<std::string> ServiceEnvironment(uint16_t control_port) {
+    return EnvironmentWithout({"ZARVO_DEVICE_", "http_proxy=", "HTTP_PROXY=", "https_proxy=",
+                               "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY="},
+                              {"ZARVO_ROOT=" + root_.path(),
+                               "ZARVO_DEVICE_CONTROL=127.0.0.1:" + std::to_string(control_port)});
+  }
   std::string ServiceLog() { return TempRoot::ReadFile(log_path_); }
   bool LogHas(const std::string& text) { return ServiceLog().find(text) != std::string::npos; }
 
@@ -251,27 +176,22 @@ class ServiceUploadsTest : public ::testing::Test {
 };
 
 TEST_F(ServiceUploadsTest, CallsStatusAndHistoryReachTheirApis) {
-  {
-    auto registry = platform::OpenMachineRegistry();
-    auto key = registry->CreateKey(platform::RegHive::LocalMachine, kSettingsKey);
-    key->SetValue("Port", platform::MakeDWordValue(UnusedLoopbackPort()));
-    key->SetValue("CallLogBaseURL", platform::MakeStringValue(receiver_.BaseURL() + "/calls/"));
-    key->SetValue("CallLogResource", platform::MakeStringValue(" calllog "));
-    key->SetValue("StatusBaseURL", platform::MakeStringValue(receiver_.BaseURL() + "/status-api"));
-    key->SetValue("StatusResource", platform::MakeStringValue("upload"));
-    key->SetValue("StatusInterval", platform::MakeDWordValue(1));
-    key->SetValue("CallHistoryBaseURL",
-                  platform::MakeStringValue(receiver_.BaseURL() + "/history-api"));
-    key->SetValue("CallHistoryResource", platform::MakeStringValue("upload"));
-    key->SetValue("CallHistoryInterval", platform::MakeDWordValue(1));
-  }
+  WriteServiceSettings(
+      {{"Port", platform::MakeDWordValue(UnusedLoopbackPort())},
+       {"CallLogBaseURL", platform::MakeStringValue(receiver_.BaseURL() + "/calls/")},
+       {"CallLogResource", platform::MakeStringValue(" calllog ")},
+       {"StatusBaseURL", platform::MakeStringValue(receiver_.BaseURL() + "/status-api")},
+       {"StatusResource", platform::MakeStringValue("upload")},
+       {"StatusInterval", platform::MakeDWordValue(1)},
+       {"CallHistoryBaseURL", platform::MakeStringValue(receiver_.BaseURL() + "/history-api")},
+       {"CallHistoryResource", platform::MakeStringValue("upload")},
+       {"CallHistoryInterval", platform::MakeDWordValue(1)}});
   const uint16_t control_port = UnusedLoopbackPort();
-  ServiceProcess service(std::string(ZARVO_BIN_DIR) + "/ZarvoCallerIDService",
-                         {"ZARVO_ROOT=" + root_.path(),
-                          "ZARVO_DEVICE_CONTROL=127.0.0.1:" + std::to_string(control_port)});
+  ChildProcess service(std::string(ZARVO_BIN_DIR) + "/ZarvoCallerIDService", {},
+                       ServiceEnvironment(control_port));
   ASSERT_TRUE(service.Running());
-  ControlChannel control;
-  ASSERT_TRUE(control.Connect(control_port));
+  DeviceControlClient control;
+  ASSERT_TRUE(WaitFor([&] { return control.Connect(control_port); }));
   ASSERT_EQ(control.Send(std::string("connect 8 33333333 ") + kSerial + " FW 1.2"), "OK");
 
   // The connection itself is a call event.
@@ -295,12 +215,7 @@ TEST_F(ServiceUploadsTest, CallsStatusAndHistoryReachTheirApis) {
 
   // A whole incoming call on line 2. Rings in the monitor's first moments
   // are only consumed: ring until one is taken.
-  ASSERT_TRUE(WaitFor([&] {
-    if (LogHas("Service GetRing OK : ")) return true;
-    EXPECT_EQ(control.Send("ring 2"), "OK");
-    std::this_thread::sleep_for(250ms);
-    return false;
-  }));
+  ASSERT_TRUE(RingUntilTaken(control, 2, [&] { return LogHas("Service GetRing OK : "); }));
   ASSERT_EQ(control.Send("callerid 2 09121234567"), "OK");
   auto ring = AwaitEvent("6", "Ring", "In");
   ASSERT_TRUE(ring);
@@ -363,34 +278,25 @@ TEST_F(ServiceUploadsTest, MisbehavingApisHoldNothingUp) {
   RecordingHttpServer silent([](auto&, size_t) { return ScriptedReply::NeverAnswer(); });
   RecordingHttpServer garbage([](auto&, size_t) { return ScriptedReply::Raw("\x01 garbage"); });
   const uint16_t web_port = UnusedLoopbackPort();
-  {
-    auto registry = platform::OpenMachineRegistry();
-    auto key = registry->CreateKey(platform::RegHive::LocalMachine, kSettingsKey);
-    key->SetValue("Port", platform::MakeDWordValue(web_port));
-    key->SetValue("CallLogBaseURL",
-                  platform::MakeStringValue("127.0.0.1:" + std::to_string(UnusedLoopbackPort())));
-    key->SetValue("StatusBaseURL", platform::MakeStringValue(silent.BaseURL()));
-    key->SetValue("CallHistoryBaseURL", platform::MakeStringValue(garbage.BaseURL()));
-    key->SetValue("CallHistoryInterval", platform::MakeDWordValue(1));
-  }
+  WriteServiceSettings(
+      {{"Port", platform::MakeDWordValue(web_port)},
+       {"CallLogBaseURL",
+        platform::MakeStringValue("127.0.0.1:" + std::to_string(UnusedLoopbackPort()))},
+       {"StatusBaseURL", platform::MakeStringValue(silent.BaseURL())},
+       {"CallHistoryBaseURL", platform::MakeStringValue(garbage.BaseURL())},
+       {"CallHistoryInterval", platform::MakeDWordValue(1)}});
   const uint16_t control_port = UnusedLoopbackPort();
-  ServiceProcess service(std::string(ZARVO_BIN_DIR) + "/ZarvoCallerIDService",
-                         {"ZARVO_ROOT=" + root_.path(),
-                          "ZARVO_DEVICE_CONTROL=127.0.0.1:" + std::to_string(control_port)});
+  ChildProcess service(std::string(ZARVO_BIN_DIR) + "/ZarvoCallerIDService", {},
+                       ServiceEnvironment(control_port));
   ASSERT_TRUE(service.Running());
-  ControlChannel control;
-  ASSERT_TRUE(control.Connect(control_port));
+  DeviceControlClient control;
+  ASSERT_TRUE(WaitFor([&] { return control.Connect(control_port); }));
   ASSERT_EQ(control.Send(std::string("connect 8 33333333 ") + kSerial + " FW 1.2"), "OK");
   ASSERT_TRUE(silent.WaitForRequests(1, 60s));
   ASSERT_TRUE(garbage.WaitForRequests(3, 60s));
 
   // The device is still polled: a ring is taken while the uploads fail.
-  ASSERT_TRUE(WaitFor([&] {
-    if (LogHas("Service GetRing OK : ")) return true;
-    EXPECT_EQ(control.Send("ring 3"), "OK");
-    std::this_thread::sleep_for(250ms);
-    return false;
-  }));
+  ASSERT_TRUE(RingUntilTaken(control, 3, [&] { return LogHas("Service GetRing OK : "); }));
   // The local web interface still answers.
   net::io_context io;
   tcp::socket socket(io);

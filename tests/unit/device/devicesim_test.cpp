@@ -3,8 +3,9 @@
 // built library loaded and unloaded again and again.
 #include <gtest/gtest.h>
 
-#include <boost/asio.hpp>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "devicesim/control_commands.h"
@@ -13,14 +14,13 @@
 #include "devicesim/sim_device.h"
 #include "platform/dynamic_library.h"
 #include "service/device/device_library.h"
+#include "tests/fakes/device_control_client.h"
 #include "tests/fakes/environment.h"
+#include "tests/fakes/loopback.h"
 #include "tests/fakes/temp_root.h"
 
 namespace zarvo::devicesim {
 namespace {
-
-namespace net = boost::asio;
-using net::ip::tcp;
 
 TEST(ControlLanguage, CommandsQueueTheirEvents) {
   const struct {
@@ -112,38 +112,16 @@ TEST(ControlAddressText, OnlyLoopbackAddressesAreTaken) {
     EXPECT_FALSE(ParseControlAddress(bad)) << bad;
 }
 
-// A line-based client of the control channel.
-class ControlClient {
- public:
-  explicit ControlClient(uint16_t port) : socket_(io_) {
-    socket_.connect({net::ip::make_address("127.0.0.1"), port});
-  }
-  std::string Send(const std::string& line) {
-    net::write(socket_, net::buffer(line + "\n"));
-    return ReadLine();
-  }
-  std::string ReadLine() {
-    const size_t n = net::read_until(socket_, buffer_, '\n');
-    std::string line(net::buffers_begin(buffer_.data()),
-                     net::buffers_begin(buffer_.data()) + static_cast<std::ptrdiff_t>(n) - 1);
-    buffer_.consume(n);
-    return line;
-  }
-
- private:
-  net::io_context io_;
-  tcp::socket socket_;
-  net::streambuf buffer_;
-};
-
 TEST(ControlChannel, AnswersEveryLineOnLoopback) {
   SimDevice device;
   ControlServer server(device, {"127.0.0.1", 0});
-  ControlClient client(server.Port());
+  testing::DeviceControlClient client;
+  ASSERT_TRUE(client.Connect(server.Port()));
   EXPECT_EQ(client.Send("connect 8 33333333 S F"), "OK");
   EXPECT_EQ(client.Send("callerid 2 0912"), "OK");
   EXPECT_EQ(client.Send("bogus"), "ERR unknown command bogus");
-  ControlClient second(server.Port());
+  testing::DeviceControlClient second;
+  ASSERT_TRUE(second.Connect(server.Port()));
   EXPECT_EQ(second.Send("ring 3"), "OK");
   EXPECT_EQ(device.Pending(), 3u);
   // A line without end that outgrows the limit closes the connection.
@@ -181,14 +159,8 @@ class BuiltLibrary : public ::testing::Test {
   testing::TempRoot root_;
 };
 
-uint16_t FreePort() {
-  net::io_context io;
-  tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();
-}
-
 TEST_F(BuiltLibrary, LoadsDrivesAndUnloadsAgainAndAgain) {
-  const uint16_t port = FreePort();
+  const uint16_t port = testing::UnusedLoopbackPort();
   testing::SetEnvironment("ZARVO_DEVICE_CONTROL", ("127.0.0.1:" + std::to_string(port)));
   testing::SetEnvironment("ZARVO_DEVICE_DEMO", "1");
   auto loader = platform::SystemLibraryLoader();
@@ -203,7 +175,8 @@ TEST_F(BuiltLibrary, LoadsDrivesAndUnloadsAgainAndAgain) {
     EXPECT_EQ(service::CallGetVerDll(points.GetVerDll), SimDevice::kVersionText);
     auto device = service::BindDeviceLibrary(library, points);
     {
-      ControlClient client(port);
+      testing::DeviceControlClient client;
+      ASSERT_TRUE(client.Connect(port));
       ASSERT_EQ(client.Send("connect 4 3120 ZS-9 FW 9"), "OK");
       ASSERT_EQ(client.Send("callerid 2 \xC3\xA9 0912"), "OK");
     }
@@ -219,11 +192,7 @@ TEST_F(BuiltLibrary, LoadsDrivesAndUnloadsAgainAndAgain) {
     EXPECT_NE(caller.text.find("0912"), std::string::npos);
     device.reset();
     library.reset();  // unloads: the channel and the demo stop
-    net::io_context io;
-    tcp::socket probe(io);
-    boost::system::error_code refused;
-    probe.connect({net::ip::make_address("127.0.0.1"), port}, refused);
-    EXPECT_TRUE(refused) << "the control channel outlived the library";
+    EXPECT_FALSE(testing::ListeningOnLoopback(port)) << "the control channel outlived the library";
   }
   testing::UnsetEnvironment("ZARVO_DEVICE_CONTROL");
   testing::UnsetEnvironment("ZARVO_DEVICE_DEMO");

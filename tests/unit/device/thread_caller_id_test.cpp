@@ -6,16 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <boost/asio.hpp>
 #include <filesystem>
 #include <utility>
 
-#include "common/sync/main_thread_queue.h"
 #include "service/host/caller_id_service.h"
+#include "tests/fakes/device_control_client.h"
 #include "tests/fakes/environment.h"
-#include "tests/fakes/fake_adapters.h"
-#include "tests/fakes/fake_clock.h"
-#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/loopback.h"
+#include "tests/fakes/service_module_fixture.h"
 #include "tests/fakes/temp_root.h"
 #include "tests/unit/device/device_fakes.h"
 
@@ -23,7 +21,6 @@ namespace zarvo::service {
 namespace {
 
 using namespace std::chrono_literals;
-namespace net = boost::asio;
 
 class QuietWeb : public WebInterface {
  public:
@@ -68,7 +65,7 @@ class CountingFactory : public DeviceThreadFactory {
   CallerIDThreadFactory inner_;
 };
 
-class MonitorThread : public ::testing::Test {
+class MonitorThread : public testing::ServiceModuleTest {
  protected:
   MonitorThread() {
     const std::string folder = root_.path() + "/opt/zarvo-callerid/lib";
@@ -82,24 +79,12 @@ class MonitorThread : public ::testing::Test {
   }
 
   void Start() {
-    ServiceDependencies deps;
-    deps.registry = &registry_;
-    deps.clock = clock_;
-    deps.adapters = &adapters_;
-    deps.threads = &threads_;
-    deps.device_threads = &factory_;
-    deps.web = std::make_shared<QuietWeb>();
-    deps.diagnostic_log_path = log_path_;
-    service_ = std::make_unique<TCallerID_Service>(deps);
+    CreateService(factory_, std::make_shared<QuietWeb>(), log_path_);
     service_->StartServing();
   }
 
   void TearDown() override {
-    if (service_) {
-      service_->StopServing();
-      EXPECT_TRUE(threads_.WaitAllReleased(10s));
-      service_.reset();
-    }
+    ServiceModuleTest::TearDown();
     testing::UnsetEnvironment("ZARVO_DEVICE_CONTROL");
   }
 
@@ -112,18 +97,11 @@ class MonitorThread : public ::testing::Test {
   }
   bool PumpUntil(const std::function<bool()>& done) { return queue_.RunUntil(done, 20s); }
 
-  testing::TempRoot root_;
   std::string log_path_;
-  testing::MemoryRegistry registry_;
-  std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
-  testing::FakeAdapterLister adapters_;
-  sync::MainThreadQueue queue_;
-  sync::ThreadRunner threads_{queue_};
   std::shared_ptr<ScriptedLoader> loader_ = std::make_shared<ScriptedLoader>();
   CountingFactory factory_{DeviceMonitorParts{
       loader_, std::make_shared<testing::SequentialGuids>(),
       [](DeviceMonitorHost&) { return std::make_unique<testing::RecordingUplink>(); }}};
-  std::unique_ptr<TCallerID_Service> service_;
 };
 
 TEST_F(MonitorThread, MissingLibraryEndsTheMonitorAndTheHostTriesAgain) {
@@ -150,26 +128,14 @@ TEST_F(MonitorThread, LibraryWithoutAnEntryPointEndsTheMonitorForGood) {
 }
 
 TEST_F(MonitorThread, RunsTheDeviceUntilStoppedAndThenReleasesTheLibrary) {
-  uint16_t port = 0;
-  {
-    net::io_context io;
-    net::ip::tcp::acceptor probe(io, {net::ip::make_address("127.0.0.1"), 0});
-    port = probe.local_endpoint().port();
-  }
+  const uint16_t port = testing::UnusedLoopbackPort();
   testing::SetEnvironment("ZARVO_DEVICE_CONTROL", ("127.0.0.1:" + std::to_string(port)));
   Start();
   ASSERT_TRUE(PumpUntil([this] { return service_->State().DllAccessOK.load(); }));
   {
-    net::io_context io;
-    net::ip::tcp::socket control(io);
-    ASSERT_TRUE(PumpUntil([&] {
-      boost::system::error_code ec;
-      control.connect({net::ip::make_address("127.0.0.1"), port}, ec);
-      return !ec;
-    }));
-    net::write(control, net::buffer(std::string("connect 2 31 ZS-7 FW 7\n")));
-    net::streambuf answer;
-    net::read_until(control, answer, '\n');
+    testing::DeviceControlClient control;
+    ASSERT_TRUE(PumpUntil([&] { return control.Connect(port); }));
+    control.Send("connect 2 31 ZS-7 FW 7");
   }
   ASSERT_TRUE(PumpUntil([this] {
     return service_->State().CopyStatusText().find("\"Serial\":\"ZS-7\"") != std::string::npos;

@@ -6,11 +6,9 @@
 
 #include <boost/asio.hpp>
 
-#include "common/sync/main_thread_queue.h"
 #include "platform/service_framework.h"
-#include "tests/fakes/fake_adapters.h"
-#include "tests/fakes/fake_clock.h"
-#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/loopback.h"
+#include "tests/fakes/service_module_fixture.h"
 #include "tests/fakes/temp_root.h"
 #include "tests/unit/host/fake_device_threads.h"
 
@@ -38,36 +36,11 @@ class RecordingReporter : public platform::ServiceReporter {
   void LogError(const std::string& text) override { errors.push_back(text); }
 };
 
-// True when something accepts connections on 127.0.0.1:port.
-bool Listening(uint16_t port) {
-  net::io_context io;
-  net::ip::tcp::socket socket(io);
-  boost::system::error_code ec;
-  socket.connect({net::ip::make_address("127.0.0.1"), port}, ec);
-  return !ec;
-}
-
-class HostTest : public ::testing::Test {
+class HostTest : public testing::ServiceModuleTest {
  protected:
   void Create(bool with_log = true) {
     if (with_log) log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
-    ServiceDependencies deps;
-    deps.registry = &registry_;
-    deps.clock = clock_;
-    deps.adapters = &adapters_;
-    deps.threads = &threads_;
-    deps.device_threads = &devices_;
-    deps.web = web_;
-    deps.diagnostic_log_path = root_.path() + "/var/log/CallerIDLog.txt";
-    service_ = std::make_unique<TCallerID_Service>(deps);
-  }
-
-  void TearDown() override {
-    if (service_) {
-      service_->StopServing();
-      EXPECT_TRUE(threads_.WaitAllReleased(10s));
-      service_.reset();
-    }
+    CreateService(devices_, web_, root_.path() + "/var/log/CallerIDLog.txt");
   }
 
   void SetPort(const platform::RegValue& value) { registry_.Set(kSettingsKeyPath, "Port", value); }
@@ -75,15 +48,8 @@ class HostTest : public ::testing::Test {
   // Runs the main queue until `done` holds (end handlers run there).
   bool PumpUntil(const std::function<bool()>& done) { return queue_.RunUntil(done, 10s); }
 
-  testing::TempRoot root_;
-  testing::MemoryRegistry registry_;
-  std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
-  testing::FakeAdapterLister adapters_;
-  sync::MainThreadQueue queue_;
-  sync::ThreadRunner threads_{queue_};
   testing::FakeDeviceThreadFactory devices_;
   std::shared_ptr<CountingWeb> web_ = std::make_shared<CountingWeb>();
-  std::unique_ptr<TCallerID_Service> service_;
   std::string log_path_;
 };
 
@@ -109,7 +75,7 @@ TEST_F(HostTest, StartWithoutSettingsKeyListensOnTheDefaultPort) {
   Create();
   service_->StartServing();
   EXPECT_EQ(service_->State().ServicePort, kDefaultPort);
-  EXPECT_TRUE(Listening(kDefaultPort));
+  EXPECT_TRUE(testing::ListeningOnLoopback(kDefaultPort));
   EXPECT_EQ(service_->State().CopyStatusText(), "initializing.");
   EXPECT_EQ(devices_.CreatedCount(), 1u);
   EXPECT_EQ(LogText(),
@@ -122,7 +88,7 @@ TEST_F(HostTest, PortAboveSixteenBitsListensOnItsLowBitsAndReportsTheValueRead) 
   Create();
   service_->StartServing();
   EXPECT_EQ(service_->State().ServicePort, 70000);
-  EXPECT_TRUE(Listening(4464));
+  EXPECT_TRUE(testing::ListeningOnLoopback(4464));
 }
 
 TEST_F(HostTest, StartWhileActiveChangesNothingAndLogsNothing) {
@@ -151,7 +117,7 @@ TEST_P(BadPortTest, FailsTheStartWithTheReadersTextInTheEventLog) {
   EXPECT_EQ(controller.State(), platform::ServiceState::Stopped);
   ASSERT_EQ(reporter.errors.size(), 1u);
   EXPECT_EQ(reporter.errors[0], GetParam().event_log_text);
-  EXPECT_FALSE(Listening(kDefaultPort));
+  EXPECT_FALSE(testing::ListeningOnLoopback(kDefaultPort));
   EXPECT_EQ(devices_.CreatedCount(), 0u);
   // The port reader logs its line; the start line never comes.
   EXPECT_NE(LogText().find("Service Port : "), std::string::npos);
@@ -187,12 +153,12 @@ TEST_F(HostTest, StopPauseAndContinueFollowTheStateTable) {
   RecordingReporter reporter;
   platform::ServiceController controller(*service_, reporter);
   ASSERT_TRUE(controller.Start());
-  ASSERT_TRUE(Listening(kDefaultPort));
+  ASSERT_TRUE(testing::ListeningOnLoopback(kDefaultPort));
   auto first_monitor = service_->CurrentDeviceThread();
 
   ASSERT_TRUE(controller.Handle(platform::ServiceControl::Pause));
   EXPECT_EQ(controller.State(), platform::ServiceState::Paused);
-  EXPECT_FALSE(Listening(kDefaultPort));
+  EXPECT_FALSE(testing::ListeningOnLoopback(kDefaultPort));
   EXPECT_TRUE(service_->State().ServiceStopping);
   EXPECT_TRUE(first_monitor->Terminated());
   EXPECT_EQ(web_->sessions_ended, 1);
@@ -204,7 +170,7 @@ TEST_F(HostTest, StopPauseAndContinueFollowTheStateTable) {
   service_->State().Publish("{}", "{\"a\":1}");
   ASSERT_TRUE(controller.Handle(platform::ServiceControl::Continue));
   EXPECT_EQ(controller.State(), platform::ServiceState::Running);
-  EXPECT_TRUE(Listening(kDefaultPort + 1));
+  EXPECT_TRUE(testing::ListeningOnLoopback(kDefaultPort + 1));
   EXPECT_FALSE(service_->State().ServiceStopping);
   EXPECT_EQ(service_->State().CopyStatusText(), "initializing.");
   EXPECT_EQ(service_->State().CopyCallHistoryText(), "{\"a\":1}");
@@ -213,7 +179,7 @@ TEST_F(HostTest, StopPauseAndContinueFollowTheStateTable) {
 
   EXPECT_FALSE(controller.Handle(platform::ServiceControl::Stop));
   EXPECT_EQ(controller.State(), platform::ServiceState::Stopped);
-  EXPECT_FALSE(Listening(kDefaultPort + 1));
+  EXPECT_FALSE(testing::ListeningOnLoopback(kDefaultPort + 1));
   EXPECT_EQ(reporter.errors.size(), 0u);
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "setup/portprobe/tcp_utils.h"
+#include "tests/fakes/loopback.h"
 #include "tests/fakes/memory_registry.h"
 #include "tests/fakes/temp_root.h"
 #include "tests/unit/setup_gui/modal_script.h"
@@ -424,7 +425,7 @@ class SettingsFormTest : public QObject {
                            << kRle + QString::fromUtf8("متاسفانه پورت شماره ") + taken +
                                   QString::fromUtf8(
                                       " قابل استفاده نیست. لطفا از پورت دیگری استفاده کنید");
-    const QString free = QString::number(FreePort());
+    const QString free = QString::number(zarvo::testing::UnusedLoopbackPort());
     QTest::newRow("free") << free
                           << kRle + QString::fromUtf8("پورت شماره ") + free +
                                  QString::fromUtf8(" قابل استفاده است");
@@ -528,12 +529,6 @@ class SettingsFormTest : public QObject {
       QVERIFY(form_->focusWidget() != box);
     }
     QCOMPARE(box->text(), text);
-  }
-
-  static uint16_t FreePort() {
-    net::io_context io;
-    net::ip::tcp::acceptor probe(io, {net::ip::make_address("127.0.0.1"), 0});
-    return probe.local_endpoint().port();
   }
 
   NoForms forms_;

@@ -8,6 +8,7 @@
 
 #include "service/uplink/thread_event.h"
 #include "service/uplink/url_join.h"
+#include "tests/fakes/loopback.h"
 #include "tests/unit/uplink/uplink_fixture.h"
 
 namespace zarvo::service {

@@ -45,11 +45,6 @@ class CallHistoryUploadTest : public UplinkTest {
   std::weak_ptr<TThreadCallHistory> StartHistory(const std::string& base_url) {
     return Start(std::make_shared<TThreadCallHistory>(Context(), base_url, kSerial));
   }
-  void StopAll() {
-    for (auto& thread : started_)
-      if (auto alive = thread.lock()) alive->Terminate();
-    ASSERT_TRUE(AllReleased());
-  }
 };
 
 struct LimitCase {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/fakes/loopback.h"
 #include "tests/fakes/recording_http_server.h"
 #include "tests/unit/uplink/uplink_fixture.h"
 

@@ -8,6 +8,8 @@
 
 #include "service/host/caller_id_service.h"
 #include "tests/fakes/fake_adapters.h"
+#include "tests/fakes/loopback.h"
+#include "tests/fakes/service_module_fixture.h"
 #include "tests/unit/uplink/uplink_fixture.h"
 
 namespace zarvo::service {
@@ -27,16 +29,10 @@ class NoDeviceThreads : public DeviceThreadFactory {
 class ServerUplinkTest : public UplinkTest {
  protected:
   ServerUplinkTest() {
-    ServiceDependencies deps;
-    deps.registry = &registry_;
-    deps.clock = clock_;
-    deps.adapters = &adapters_;
-    deps.threads = &threads_;
-    deps.device_threads = &devices_;
     // A file of its own: the fixture's log holds log_path_ open, and on
     // Windows a second writer is refused.
-    deps.diagnostic_log_path = module_log_path_;
-    module_ = std::make_unique<TCallerID_Service>(deps);
+    module_ = std::make_unique<TCallerID_Service>(testing::FakeModuleDependencies(
+        registry_, clock_, adapters_, threads_, devices_, nullptr, module_log_path_));
     uplink_ = std::make_unique<ServerUplink>(*module_, http_);
   }
 

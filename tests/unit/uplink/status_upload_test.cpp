@@ -17,12 +17,6 @@ class StatusUploadTest : public UplinkTest {
   std::weak_ptr<TThreadStatus> StartStatus(const std::string& base_url) {
     return Start(std::make_shared<TThreadStatus>(Context(), base_url, kSerial));
   }
-  // Asks every thread to end and waits until they have.
-  void StopAll() {
-    for (auto& thread : started_)
-      if (auto alive = thread.lock()) alive->Terminate();
-    ASSERT_TRUE(AllReleased());
-  }
   void ExpectUploadHeaders(const RecordedRequest& r) {
     EXPECT_EQ(r.Method(), "POST");
     EXPECT_EQ(r.Header("Accept"), "application/json, text/plain; q=0.9, text/html;q=0.8,");

@@ -63,8 +63,7 @@ class UplinkTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (auto& thread : started_)
-      if (auto alive = thread.lock()) alive->Terminate();
+    TerminateStarted();
     EXPECT_TRUE(threads_.WaitAllReleased(20s)) << "an upload thread did not end";
   }
 
@@ -91,6 +90,16 @@ class UplinkTest : public ::testing::Test {
   // Runs the main queue until every started thread has been released.
   bool AllReleased(std::chrono::milliseconds limit = 10s) {
     return threads_.WaitAllReleased(limit);
+  }
+  // Asks every started thread that still runs to end.
+  void TerminateStarted() {
+    for (auto& thread : started_)
+      if (auto alive = thread.lock()) alive->Terminate();
+  }
+  // Asks every thread to end and waits until they have.
+  void StopAll() {
+    TerminateStarted();
+    ASSERT_TRUE(AllReleased());
   }
   std::string LogText() const { return testing::TempRoot::ReadFile(log_path_); }
   // The waits the threads made, in milliseconds.

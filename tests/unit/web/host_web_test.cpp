@@ -2,66 +2,31 @@
 // start publishes, and a stop ending every session.
 #include <gtest/gtest.h>
 
-#include <boost/asio.hpp>
-
-#include "common/sync/main_thread_queue.h"
 #include "service/host/caller_id_service.h"
 #include "service/host/settings_readers.h"
 #include "service/web/web_module.h"
-#include "tests/fakes/fake_adapters.h"
-#include "tests/fakes/fake_clock.h"
-#include "tests/fakes/memory_registry.h"
-#include "tests/fakes/temp_root.h"
+#include "tests/fakes/loopback.h"
+#include "tests/fakes/service_module_fixture.h"
 #include "tests/unit/host/fake_device_threads.h"
 #include "tests/unit/web/http_test_client.h"
 
 namespace zarvo::service {
 namespace {
 
-using namespace std::chrono_literals;
-namespace net = boost::asio;
-
 constexpr char kStatusPath[] = "/Orvelle/Tamsk/CallerID/GetStatus";
 constexpr char kHistoryPath[] = "/Orvelle/Tamsk/CallerID/GetCallHistory";
 
-// A loopback port nothing listens on at the moment.
-uint16_t FreePort() {
-  net::io_context io;
-  net::ip::tcp::acceptor acceptor(io, {net::ip::make_address("127.0.0.1"), 0});
-  return acceptor.local_endpoint().port();
-}
-
-class HostWebTest : public ::testing::Test {
+class HostWebTest : public testing::ServiceModuleTest {
  protected:
   void SetUp() override {
-    port_ = FreePort();
+    port_ = testing::UnusedLoopbackPort();
     registry_.Set(kSettingsKeyPath, "Port", platform::MakeDWordValue(port_));
-    ServiceDependencies deps;
-    deps.registry = &registry_;
-    deps.clock = clock_;
-    deps.adapters = &adapters_;
-    deps.threads = &threads_;
-    deps.device_threads = &devices_;
-    deps.web = web_;
-    deps.diagnostic_log_path = root_.path() + "/var/log/CallerIDLog.txt";
-    service_ = std::make_unique<TCallerID_Service>(deps);
+    CreateService(devices_, web_, root_.path() + "/var/log/CallerIDLog.txt");
     web_->AttachHostState(service_->State());
   }
-  void TearDown() override {
-    service_->StopServing();
-    EXPECT_TRUE(threads_.WaitAllReleased(10s));
-    service_.reset();
-  }
 
-  testing::TempRoot root_;
-  testing::MemoryRegistry registry_;
-  std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
-  testing::FakeAdapterLister adapters_;
-  sync::MainThreadQueue queue_;
-  sync::ThreadRunner threads_{queue_};
   testing::FakeDeviceThreadFactory devices_;
   std::shared_ptr<WebRequestLayer> web_ = std::make_shared<WebRequestLayer>(clock_);
-  std::unique_ptr<TCallerID_Service> service_;
   uint16_t port_ = 0;
 };
 

@@ -1,0 +1,75 @@
+// service_module_fixture.h - the service module `TCallerID_Service` over test fakes.
+//
+// The host, web, device-thread and uplink tests all run the real module the
+// same way: an in-memory settings store, a fake clock, no network adapters
+// and a thread runner whose end handlers run on the test's main queue.
+// FakeModuleDependencies puts those into `ServiceDependencies`;
+// ServiceModuleTest owns them, with a temporary root, and stops the module
+// in its tear-down until every thread it started is released. Each test
+// brings its own device monitors, web interface and trace file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "common/sync/main_thread_queue.h"
+#include "common/sync/worker_thread.h"
+#include "service/host/caller_id_service.h"
+#include "tests/fakes/fake_adapters.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/memory_registry.h"
+#include "tests/fakes/temp_root.h"
+
+namespace zarvo::testing {
+
+// `web` may be null for a module that is never started.
+inline service::ServiceDependencies FakeModuleDependencies(
+    platform::Registry& registry, std::shared_ptr<platform::Clock> clock,
+    platform::AdapterLister& adapters, sync::ThreadRunner& threads,
+    service::DeviceThreadFactory& device_threads, std::shared_ptr<service::WebInterface> web,
+    std::string diagnostic_log_path) {
+  service::ServiceDependencies deps;
+  deps.registry = &registry;
+  deps.clock = std::move(clock);
+  deps.adapters = &adapters;
+  deps.threads = &threads;
+  deps.device_threads = &device_threads;
+  deps.web = std::move(web);
+  deps.diagnostic_log_path = std::move(diagnostic_log_path);
+  return deps;
+}
+
+class ServiceModuleTest : public ::testing::Test {
+ protected:
+  void CreateService(service::DeviceThreadFactory& device_threads,
+                     std::shared_ptr<service::WebInterface> web,
+                     const std::string& diagnostic_log_path) {
+    service_ = std::make_unique<service::TCallerID_Service>(
+        FakeModuleDependencies(registry_, clock_, adapters_, threads_, device_threads,
+                               std::move(web), diagnostic_log_path));
+  }
+
+  // The module ends here, not with this class's members: by then a derived
+  // fixture's device monitor factory and web interface are already gone.
+  void TearDown() override {
+    if (service_) {
+      service_->StopServing();
+      EXPECT_TRUE(threads_.WaitAllReleased(std::chrono::seconds(10)));
+      service_.reset();
+    }
+  }
+
+  TempRoot root_;
+  MemoryRegistry registry_;
+  std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
+  FakeAdapterLister adapters_;
+  sync::MainThreadQueue queue_;
+  sync::ThreadRunner threads_{queue_};
+  std::unique_ptr<service::TCallerID_Service> service_;
+};
+
+}  // namespace zarvo::testing
