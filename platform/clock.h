@@ -25,7 +25,14 @@ class Clock {
   virtual bool Sleep(std::chrono::milliseconds d, const sync::StopSignal* stop = nullptr) = 0;
 };
 
-// The machine's clock.
+// The machine's clock: monotonic time and waits are the same everywhere;
+// each platform reads its own local time.
+class SystemClockBase : public Clock {
+ public:
+  std::chrono::steady_clock::time_point Monotonic() override;
+  bool Sleep(std::chrono::milliseconds d, const sync::StopSignal* stop = nullptr) override;
+};
+
 std::shared_ptr<Clock> SystemClock();
 
 }  // namespace zarvo::platform

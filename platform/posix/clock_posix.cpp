@@ -7,7 +7,7 @@
 namespace zarvo::platform {
 namespace {
 
-class PosixClock : public Clock {
+class PosixClock : public SystemClockBase {
  public:
   time::LocalDateTime Now() override {
     const auto now = std::chrono::system_clock::now();
@@ -25,16 +25,6 @@ class PosixClock : public Clock {
     t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second reads as :59
     t.millisecond = static_cast<int>(ms % 1000);
     return t;
-  }
-
-  std::chrono::steady_clock::time_point Monotonic() override {
-    return std::chrono::steady_clock::now();
-  }
-
-  bool Sleep(std::chrono::milliseconds d, const sync::StopSignal* stop) override {
-    if (stop != nullptr) return stop->WaitFor(d);
-    std::this_thread::sleep_for(d);
-    return false;
   }
 };
 

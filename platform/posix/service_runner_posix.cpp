@@ -4,12 +4,11 @@
 #include <systemd/sd-daemon.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <thread>
 
+#include "platform/service_control_queue.h"
 #include "platform/service_runner.h"
 
 namespace zarvo::platform {
@@ -52,30 +51,6 @@ class SystemdReporter : public ServiceReporter {
   std::string name_;
 };
 
-// Control requests waiting for the service thread.
-class ControlQueue {
- public:
-  void Push(ServiceControl c) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(c);
-    }
-    cv_.notify_one();
-  }
-  ServiceControl Pop() {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [this] { return !queue_.empty(); });
-    const ServiceControl c = queue_.front();
-    queue_.pop_front();
-    return c;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<ServiceControl> queue_;
-};
-
 }  // namespace
 
 void PrepareServiceProcess() {
@@ -95,7 +70,7 @@ int RunService(const std::string& service_name, ServiceModule& module,
                sync::MainThreadQueue& main_queue) {
   SystemdReporter reporter(service_name);
   ServiceController controller(module, reporter);
-  ControlQueue controls;
+  ServiceControlQueue controls;
   std::atomic<bool> ended{false};
   int exit_code = 0;
 

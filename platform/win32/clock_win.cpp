@@ -9,7 +9,7 @@
 namespace zarvo::platform {
 namespace {
 
-class WindowsClock : public Clock {
+class WindowsClock : public SystemClockBase {
  public:
   time::LocalDateTime Now() override {
     SYSTEMTIME st{};
@@ -23,16 +23,6 @@ class WindowsClock : public Clock {
     t.second = st.wSecond;
     t.millisecond = st.wMilliseconds;
     return t;
-  }
-
-  std::chrono::steady_clock::time_point Monotonic() override {
-    return std::chrono::steady_clock::now();
-  }
-
-  bool Sleep(std::chrono::milliseconds d, const sync::StopSignal* stop) override {
-    if (stop != nullptr) return stop->WaitFor(d);
-    std::this_thread::sleep_for(d);
-    return false;
   }
 };
 

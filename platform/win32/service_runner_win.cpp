@@ -16,12 +16,11 @@
 // stop it, and states and errors are also written to standard error.
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <thread>
 
+#include "platform/service_control_queue.h"
 #include "platform/service_runner.h"
 #include "platform/win32/win32_text.h"
 
@@ -29,30 +28,6 @@ namespace zarvo::platform {
 namespace {
 
 constexpr DWORD kWaitHintMs = 5000;
-
-// Control requests waiting for the service thread.
-class ControlQueue {
- public:
-  void Push(ServiceControl c) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(c);
-    }
-    cv_.notify_one();
-  }
-  ServiceControl Pop() {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [this] { return !queue_.empty(); });
-    const ServiceControl c = queue_.front();
-    queue_.pop_front();
-    return c;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<ServiceControl> queue_;
-};
 
 void ReportEvent(const std::string& source, const std::string& text) {
   const HANDLE log = ::RegisterEventSourceW(nullptr, win32::Wide(source).c_str());
@@ -114,7 +89,7 @@ class ManagerReporter : public ServiceReporter {
 struct Runner {
   std::wstring name;
   ServiceModule* module = nullptr;
-  ControlQueue controls;
+  ServiceControlQueue controls;
   int exit_code = 0;
 };
 Runner* g_runner = nullptr;
