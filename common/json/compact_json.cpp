@@ -17,30 +17,37 @@ void AppendHex4(std::string& out, unsigned unit) {
   out += buf;
 }
 
-void AppendQuoted(std::string& out, std::string_view utf8) {
-  out += '"';
+// Escapes one string's characters. The compact form also escapes "/" and
+// everything from U+0080 up; the minimal form only what JSON requires.
+void AppendEscaped(std::string& out, std::string_view utf8, bool compact) {
   for (char32_t cp : text::Utf8ToUtf32(utf8)) {
     switch (cp) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
-      case '/': out += "\\/"; break;
       case '\b': out += "\\b"; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (cp < 0x20 || (cp >= 0x80 && cp < 0x10000)) {
+        if (cp == '/' && compact) {
+          out += "\\/";
+        } else if (cp < 0x20 || (compact && cp >= 0x80 && cp < 0x10000)) {
           AppendHex4(out, cp);
-        } else if (cp >= 0x10000) {
+        } else if (compact && cp >= 0x10000) {
           const char32_t v = cp - 0x10000;
           AppendHex4(out, 0xD800 + (v >> 10));
           AppendHex4(out, 0xDC00 + (v & 0x3FF));
         } else {
-          out += static_cast<char>(cp);
+          text::AppendUtf8(out, cp);
         }
     }
   }
+}
+
+void AppendQuoted(std::string& out, std::string_view utf8) {
+  out += '"';
+  AppendEscaped(out, utf8, /*compact=*/true);
   out += '"';
 }
 
@@ -139,6 +146,13 @@ std::string WriteCompact(const rapidjson::Value& value) {
   std::string out;
   CompactHandler handler(out);
   value.Accept(handler);
+  return out;
+}
+
+std::string EscapeMinimal(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  AppendEscaped(out, utf8, /*compact=*/false);
   return out;
 }
 

@@ -20,4 +20,9 @@ std::string WriteCompact(const rapidjson::Value& value);
 // One string in the compact form, quotes included.
 std::string QuoteCompact(std::string_view utf8);
 
+// A string's characters (no quotes) with only the escapes JSON requires:
+// quotation mark, reverse solidus and characters below U+0020; "/" and
+// everything from U+0080 up stay as they are.
+std::string EscapeMinimal(std::string_view utf8);
+
 }  // namespace zarvo::json

@@ -1,7 +1,7 @@
 // call_event.cpp - the twelve fixed pieces of a CallEvent and its values.
 #include "service/device/call_event.h"
 
-#include <cstdio>
+#include "common/json/compact_json.h"
 
 namespace zarvo::service {
 namespace {
@@ -22,29 +22,7 @@ constexpr char kPieceEnd[] = "\"}";
 }  // namespace
 
 std::string EscapeCallEventValue(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (u < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04X", u);
-          out += buf;
-        } else {
-          out += c;  // "/" and UTF-8 sequences pass unchanged
-        }
-    }
-  }
-  return out;
+  return json::EscapeMinimal(utf8);
 }
 
 std::string ComposeCallEvent(const CallEvent& e) {
