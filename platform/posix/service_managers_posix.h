@@ -32,7 +32,8 @@ std::unique_ptr<ServiceControlManager> MakeProcessSupervisor(std::string service
 std::unique_ptr<ServiceControlManager> MakeSystemdServiceManager(
     std::shared_ptr<CommandRunner> runner, std::string unit_folder);
 
-// The unit file written for a service.
+// The unit file written for a service. packaging/CallerID_Service.service
+// is this text for the packaged program, so both stop and restart alike.
 std::string SystemdUnitText(const ServiceConfig& config);
 
 }  // namespace zarvo::platform::posix

@@ -205,7 +205,9 @@ class SystemdManager : public ServiceControlManager {
 }  // namespace
 
 std::string SystemdUnitText(const ServiceConfig& config) {
-  return "# Written by ZarvoCallerIDSetup.\n"
+  return "# systemd unit for ZarvoCallerIDService.\n"
+         "# A failed start (a bad Port value, a port in use) exits with status 1 and\n"
+         "# stays stopped, as on Windows; only a crash is restarted.\n"
          "[Unit]\n"
          "Description=" +
          config.display_name +
@@ -219,7 +221,11 @@ std::string SystemdUnitText(const ServiceConfig& config) {
          ExecStartArgument(ProgramPathFromCommandLine(config.binary_path_name)) +
          "\n"
          "KillSignal=SIGTERM\n"
+         "# Pause and continue: systemctl kill -s SIGUSR1 / SIGUSR2 " +
+         config.service_name +
+         "\n"
          "Restart=on-abnormal\n"
+         "TimeoutStopSec=15\n"
          "\n"
          "[Install]\n"
          "WantedBy=multi-user.target\n";
