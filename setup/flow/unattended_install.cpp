@@ -54,6 +54,12 @@ void TConsoleInstallerWindow::ShowError(const std::string& text) {
 }
 
 int RunUnattendedInstall(const std::vector<std::string>& args, const TUnattendedParts& parts) {
+  // Without the switch the flow would need a form: refuse before the sweep
+  // ends anybody's log viewer for an install that cannot happen.
+  if (!HasUnattendedSwitch(args)) {
+    parts.err << kNeedsDisplay << std::endl;
+    return 1;
+  }
   SweepLogViewerWindows(parts.desktop,
                         [&](const std::string& message) { parts.err << message << std::endl; });
 

@@ -174,6 +174,7 @@ TEST_F(UnattendedInstallTest, FailedWindowEnumerationIsReportedAndTheInstallGoes
 }
 
 TEST_F(UnattendedInstallTest, WithoutTheSwitchNothingIsTouched) {
+  desktop_.windows = {{"TFrmLog", 4242}};
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"S"}, {"x", "S"}}) {
     err_.str("");
     EXPECT_EQ(Run(args), 1);
@@ -182,6 +183,7 @@ TEST_F(UnattendedInstallTest, WithoutTheSwitchNothingIsTouched) {
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(StoredPort(), std::nullopt);
   EXPECT_TRUE(manager_->calls.empty());
+  EXPECT_TRUE(desktop_.terminated.empty()) << "no log viewer is ended for an install that cannot run";
 }
 
 }  // namespace
