@@ -49,8 +49,7 @@ void TConsoleInstallerWindow::ShowMessage(const std::string& text) {
 }
 
 void TConsoleInstallerWindow::ShowError(const std::string& text) {
-  err_ << text << std::endl;
-  failed_ = true;
+  ShowMessage(text);
 }
 
 int RunUnattendedInstall(const std::vector<std::string>& args, const TUnattendedParts& parts) {

@@ -15,7 +15,6 @@
 #include <optional>
 
 #include "common/text/text.h"
-#include "platform/program_location.h"
 #include "setup/regfile/number_text.h"
 #include "setup/regfile/reg_text_lines.h"
 #include "setup/regfile/reg_trace_texts.h"
@@ -32,7 +31,6 @@ constexpr char kContinuationIndent[] = "  ";
 
 struct TraceState {
   std::mutex mutex;
-  bool on = false;  // nothing in the programs turns it on, and no file is named
   std::function<void(const std::string&)> observer;
 };
 
@@ -129,14 +127,8 @@ void FinishHex(PendingHex& pending) {
 void RegTrace(const std::string& line) {
   TraceState& state = Trace();
   std::lock_guard lock(state.mutex);
+  // There is no trace file to write to: only an observer sees the lines.
   if (state.observer) state.observer(line);
-  // The switch is never on: there is no trace file to write to.
-}
-
-void RegTraceOff() {
-  TraceState& state = Trace();
-  std::lock_guard lock(state.mutex);
-  state.on = false;
 }
 
 void SetRegTraceObserverForTesting(std::function<void(const std::string&)> observer) {
@@ -267,10 +259,6 @@ std::vector<std::string> FindRegFiles(const std::string& folder) {
     found.push_back(entry.path().string());
   }
   return found;
-}
-
-std::vector<std::string> FindRegFiles() {
-  return FindRegFiles(platform::ProgramFolder());
 }
 
 platform::RegHive RootKeyFromPath(const std::string& path) {

@@ -57,9 +57,7 @@ std::string SpacedHex(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-TRegKeyInfo::TRegKeyInfo(std::string APath) : FPath(std::move(APath)) {
-  RegTraceOff();
-}
+TRegKeyInfo::TRegKeyInfo(std::string APath) : FPath(std::move(APath)) {}
 
 TRegKeyInfo::~TRegKeyInfo() = default;
 

@@ -53,7 +53,7 @@ class EConvertError : public std::runtime_error {
 
 class TRegKeyInfo {
  public:
-  // Path := APath, no values, RegistryPath empty; switches RegTrace off.
+  // Path := APath, no values, RegistryPath empty.
   explicit TRegKeyInfo(std::string APath);
   virtual ~TRegKeyInfo();
   TRegKeyInfo(const TRegKeyInfo&) = delete;

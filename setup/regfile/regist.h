@@ -3,8 +3,8 @@
 // The reader is the one place that defines which .reg text the setup
 // accepts (see ParseRegFile). The writers put a parsed file or a model into
 // the settings store, protecting the stored passwords. `RegTrace` receives a
-// line at every step; its switch starts off and nothing in the programs
-// turns it on, so the lines go nowhere unless a test observes them.
+// line at every step; there is no trace file, so the lines go nowhere
+// unless a test observes them.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +36,6 @@ void WriteKeyList(const TRegKeyList& list, platform::Registry& registry);
 // Full paths of the *.reg files (any case) at the top of `folder`, in
 // directory order.
 std::vector<std::string> FindRegFiles(const std::string& folder);
-// ... of the folder that holds the running setup program.
-std::vector<std::string> FindRegFiles();
 
 // The hive named at the start of `path` (long names only, any case), or
 // RegHive::None.
@@ -54,10 +52,8 @@ std::vector<uint8_t> HexTextToBytes(const std::string& text);
 bool IsProtectedValueName(const std::string& name);
 
 void RegTrace(const std::string& line);
-// Switches the trace off (every TRegKeyInfo construction does).
-void RegTraceOff();
-// Every line handed to RegTrace goes to `observer` as well, whatever the
-// switch says; an empty function removes it.
+// Every line handed to RegTrace goes to `observer`; an empty function
+// removes it.
 void SetRegTraceObserverForTesting(std::function<void(const std::string&)> observer);
 
 }  // namespace zarvo::setup
