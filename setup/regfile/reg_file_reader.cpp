@@ -229,14 +229,8 @@ bool LoadRegFile(TRegKeyInfo& info) {
     info.FValues.clear();
     for (const auto& section : sections) {
       info.SetRegistryPath(section->RegistryPath());
-      for (int i = 0; i < section->Count(); ++i) {
-        const TRegValue& value = section->ValueAt(i);
-        switch (value.DataType) {
-          case rvtDWord: info.AddValue(value.Name, value.DataType, value.DWordValue); break;
-          case rvtBinary: info.AddValue(value.Name, value.DataType, value.BinaryValue); break;
-          default: info.AddValue(value.Name, value.DataType, value.StringValue); break;
-        }
-      }
+      for (int i = 0; i < section->Count(); ++i)
+        info.Append(std::make_unique<TRegValue>(section->ValueAt(i)));
     }
     return true;
   } catch (const std::exception& e) {

@@ -85,12 +85,17 @@ void WriteValue(platform::RegistryKey& key, const TRegValue& value) {
   }
 }
 
-// Creates the key when missing and opens it for writing; nullptr (with its
-// trace line) when either step is refused.
+// Creates the key named by `path` (hive and subkey) when missing and opens
+// it for writing; nullptr (with its trace line) when the path names no hive
+// or either step is refused.
 std::unique_ptr<platform::RegistryKey> OpenForWriting(platform::Registry& registry,
-                                                      platform::RegHive hive,
-                                                      const std::string& subkey,
                                                       const std::string& path) {
+  const platform::RegHive hive = RootKeyFromPath(path);
+  if (hive == platform::RegHive::None) {
+    RegTrace(trace::kInvalidPath + path);
+    return nullptr;
+  }
+  const std::string subkey = SubKeyFromPath(path);
   if (!registry.KeyExists(hive, subkey)) {
     RegTrace(trace::kCreatingKey + path);
     try {
@@ -118,13 +123,7 @@ bool IsProtectedValueName(const std::string& name) {
 
 void WriteKeyList(const TRegKeyList& list, platform::Registry& registry) {
   for (const auto& section : list) {
-    const std::string& path = section->RegistryPath();
-    const platform::RegHive hive = RootKeyFromPath(path);
-    if (hive == platform::RegHive::None) {
-      RegTrace(trace::kInvalidPath + path);
-      continue;
-    }
-    auto key = OpenForWriting(registry, hive, SubKeyFromPath(path), path);
+    auto key = OpenForWriting(registry, section->RegistryPath());
     if (!key) continue;
     for (int i = 0; i < section->Count(); ++i) WriteValue(*key, section->ValueAt(i));
   }
@@ -156,13 +155,7 @@ bool TRegKeyInfo::WriteToRegistry(platform::Registry& registry) {
     RegTrace(trace::kNoPath);
     return false;
   }
-  const platform::RegHive hive = RootKeyFromPath(FCommonRegistryPath);
-  if (hive == platform::RegHive::None) {
-    RegTrace(trace::kInvalidPath + FCommonRegistryPath);
-    return false;
-  }
-  auto key =
-      OpenForWriting(registry, hive, SubKeyFromPath(FCommonRegistryPath), FCommonRegistryPath);
+  auto key = OpenForWriting(registry, FCommonRegistryPath);
   if (!key) return false;
   // A refused write is not caught: it goes on to the caller.
   for (const auto& value : FValues) WriteValue(*key, *value);
