@@ -57,30 +57,22 @@ bool RegTextLines::Fill() {
   const size_t whole = bytes.size() & ~size_t{1};
   odd_byte_ = bytes.substr(whole);
   const bool le = encoding_ == Encoding::Utf16Le;
+  std::u16string units;
+  units.reserve(whole / 2 + 1);
+  if (high_surrogate_ != 0) units += high_surrogate_;
+  high_surrogate_ = 0;
   for (size_t i = 0; i < whole; i += 2) {
     const auto lo = static_cast<unsigned char>(bytes[le ? i : i + 1]);
     const auto hi = static_cast<unsigned char>(bytes[le ? i + 1 : i]);
-    const char16_t unit = static_cast<char16_t>(lo | hi << 8);
-    if (high_surrogate_ != 0) {
-      if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        text::AppendUtf8(pending_, 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00));
-        high_surrogate_ = 0;
-        continue;
-      }
-      text::AppendUtf8(pending_, 0xFFFD);
-      high_surrogate_ = 0;
-    }
-    if (unit >= 0xD800 && unit <= 0xDBFF)
-      high_surrogate_ = unit;
-    else if (unit >= 0xDC00 && unit <= 0xDFFF)
-      text::AppendUtf8(pending_, 0xFFFD);
-    else
-      text::AppendUtf8(pending_, unit);
+    units += static_cast<char16_t>(lo | hi << 8);
   }
-  if (eof_ && high_surrogate_ != 0) {
-    text::AppendUtf8(pending_, 0xFFFD);
-    high_surrogate_ = 0;
+  // A high surrogate at the end of a block may pair with the next block's
+  // first unit; at the end of the file it stays alone (U+FFFD).
+  if (!eof_ && !units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
+    high_surrogate_ = units.back();
+    units.pop_back();
   }
+  pending_ += text::Utf16ToUtf8(units);
   // A lone byte at the very end is half a character: dropped.
   return !block.empty() || !eof_;
 }

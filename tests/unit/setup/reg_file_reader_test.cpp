@@ -177,6 +177,22 @@ TEST_F(RegFileTest, TruncatedUtf16KeepsWhatIsWhole) {
   EXPECT_EQ(Parse(lone), std::string(kOut) + " A=s:x\xEF\xBF\xBD\n");
 }
 
+TEST_F(RegFileTest, SurrogatesAcrossTheReadBlocksDecodeAsInOneBlock) {
+  // The file is read in 64 KiB blocks; shifting the text unit by unit
+  // around the first block's end puts each surrogate on both sides of it.
+  const std::string prefix = std::string(kKey) + "\"A\"=\"";
+  for (size_t pad = 32750; pad < 32790; ++pad) {
+    const std::string filler(pad - prefix.size(), 'x');
+    // A pair, then a lone high surrogate before an ordinary character.
+    std::string bytes = Utf16(prefix + filler + "\xF0\x9F\x93\x9E", true);
+    bytes += "\x3D\xD8";
+    bytes += Utf16("y\"\n", true).substr(2);
+    EXPECT_EQ(Parse(bytes),
+              std::string(kOut) + " A=s:" + filler + "\xF0\x9F\x93\x9E\xEF\xBF\xBDy\n")
+        << "pad " << pad;
+  }
+}
+
 TEST_F(RegFileTest, BinaryGarbageIsReadWithoutCrashing) {
   std::mt19937 random(6);
   for (int round = 0; round < 20; ++round) {
