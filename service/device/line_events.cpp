@@ -340,11 +340,16 @@ void DeviceMonitor::TimeLine(int line) {
   const std::optional<LineEntry> found = status_.FindLine(line);
   if (!found || found->empty) return;
   const LineEntry& entry = *found;
+  // Only an unsent dial or a sent ring can fire; the others are not worth
+  // reading the clock and parsing the date for, ten times a second.
+  const bool dial_pending = entry.code == kCodeDial && entry.sent == 0;
+  const bool ring_pending = entry.code == kCodeRing && entry.sent == 1;
+  if (!dial_pending && !ring_pending) return;
   const time::LocalDateTime now = context_.clock.Now();
   const ReadBack reference = ReadBackDate(entry, now);
   const int64_t elapsed = reference.ok ? time::WholeSecondsBetween(reference.moment, now) : 0;
 
-  if (entry.code == kCodeDial && entry.sent == 0 && elapsed > kDialCompleteAfterSeconds) {
+  if (dial_pending && elapsed > kDialCompleteAfterSeconds) {
     status_.ReplaceLine(
         line, CallEntry(kCodeDial, kStatusDial, entry.id, entry.number, reference.moment, 1));
     CallEvent event =
@@ -355,7 +360,7 @@ void DeviceMonitor::TimeLine(int line) {
     WriteLine(kSecondBetweenTimer + std::to_string(elapsed));
     return;
   }
-  if (entry.code == kCodeRing && entry.sent == 1 && elapsed > kRingTimeOutAfterSeconds) {
+  if (ring_pending && elapsed > kRingTimeOutAfterSeconds) {
     CallEvent event =
         LineEvent(kEventCodeMissed, kEventMissed, kTypeIn, entry.id, line, entry.number);
     SetStart(event, reference.moment);
