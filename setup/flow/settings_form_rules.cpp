@@ -16,16 +16,12 @@ constexpr char kDefaultPort[] = "13647";
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
 
-bool StartsWith(const std::string& s, std::string_view prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 bool BaseUrlRulePasses(std::string_view text) {
   if (text::TrimControl(text).empty()) return true;
   const std::string upper = text::UpperCase(text);
-  return StartsWith(upper, kHttp) || StartsWith(upper, kHttps);
+  return upper.starts_with(kHttp) || upper.starts_with(kHttps);
 }
 
 bool LoginMethodRulePasses(std::string_view text) {

@@ -82,10 +82,6 @@ std::optional<ValueLine> SplitValueLine(const std::string& line) {
 
 // ---- classification ----------------------------------------------------------------
 
-bool StartsWith(const std::string& s, std::string_view prefix) {
-  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
-}
-
 EConvertError NotAnInteger(const std::string& text) {
   return EConvertError("'" + text + "' is not a valid integer value");
 }
@@ -168,7 +164,7 @@ TRegKeyList ParseRegFile(const std::string& FileName) {
       if (raw.find(kHeaderMark) != std::string::npos) continue;
     }
     if (pending) {
-      if (StartsWith(raw, kContinuationIndent)) {
+      if (raw.starts_with(kContinuationIndent)) {
         if (!pending->payload.empty() && pending->payload.back() == '\\')
           pending->payload.pop_back();
         pending->payload += text::TrimControl(raw);
@@ -197,13 +193,13 @@ TRegKeyList ParseRegFile(const std::string& FileName) {
                         data.size() >= 2 ? data.substr(1, data.size() - 2) : std::string());
       continue;
     }
-    if (StartsWith(data, "dword:")) {
+    if (data.starts_with("dword:")) {
       current->AddValue(value->name, rvtDWord, DWordFromHex(data.substr(6)));
       continue;
     }
     bool hex = false;
     for (const HexKind& kind : kHexKinds) {
-      if (!StartsWith(data, kind.prefix)) continue;
+      if (!data.starts_with(kind.prefix)) continue;
       pending = PendingHex{current, value->name, kind.type,
                            data.substr(std::string_view(kind.prefix).size())};
       hex = true;
