@@ -26,11 +26,6 @@ bool FakeClock::Sleep(std::chrono::milliseconds d, const sync::StopSignal* stop)
   return stop != nullptr && stop->IsSet();
 }
 
-void FakeClock::Set(const time::LocalDateTime& t) {
-  std::lock_guard lock(mutex_);
-  now_ms_ = time::SerialMilliseconds(t);
-}
-
 void FakeClock::Advance(std::chrono::milliseconds d) {
   std::lock_guard lock(mutex_);
   now_ms_ += d.count();

@@ -20,7 +20,6 @@ class FakeClock : public platform::Clock {
   std::chrono::steady_clock::time_point Monotonic() override;
   bool Sleep(std::chrono::milliseconds d, const sync::StopSignal* stop = nullptr) override;
 
-  void Set(const time::LocalDateTime& t);
   void Advance(std::chrono::milliseconds d);
   std::vector<std::chrono::milliseconds> Sleeps() const;
 

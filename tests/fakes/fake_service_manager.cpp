@@ -50,7 +50,6 @@ class FakeServiceHandle : public platform::ServiceHandle {
       --s.delete_refusals;
       return platform::kErrorAccessDenied;
     }
-    s.deleted = true;
     // Windows removes a stopped service at once.
     if (s.status.state == ServiceState::Stopped) s.installed = false;
     return platform::kErrorSuccess;

@@ -28,7 +28,6 @@ class FakeServiceManager : public platform::ServiceControlManager {
     std::function<void(platform::ServiceStatus&)> on_query;
     int delete_refusals = 0;
     long start_error = platform::kErrorSuccess;
-    bool deleted = false;
   };
 
   // A stop that completes after `queries` status queries, the checkpoint
