@@ -11,9 +11,9 @@
 # Writes the numbers and the machine to bench/web/RESULTS.md.
 #
 # Environment: ZARVO_SERVICE_BIN (default build/bin/ZarvoCallerIDService,
-# built as RelWithDebInfo when missing), BENCH_SECONDS per run (default
-# 10), BENCH_ROUNDS of nginx-then-service runs per connection count
-# (default 5).
+# built as RelWithDebInfo with the simulated device library when missing),
+# BENCH_SECONDS per run (default 10), BENCH_ROUNDS of nginx-then-service
+# runs per connection count (default 5).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -25,7 +25,9 @@ if [[ -z "${ZARVO_BENCH_INSIDE:-}" ]]; then
   bin=${ZARVO_SERVICE_BIN:-$repo/build/bin/ZarvoCallerIDService}
   if [[ ! -x "$bin" ]]; then
     cmake -S "$repo" -B "$repo/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$repo/build" --target ZarvoCallerIDService
+    # Without the simulated device beside it the service answers only
+    # "initializing.", which is not the document a monitor page polls.
+    cmake --build "$repo/build" --target ZarvoCallerIDService DllZarvoCaller
   fi
   export ZARVO_SERVICE_BIN=$bin ZARVO_BENCH_INSIDE=1
   exec unshare --net "$0" "$@"
