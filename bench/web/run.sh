@@ -71,17 +71,10 @@ service_pid=$!
 wait_for_port $service_port
 if [[ -n "${ZARVO_DEVICE_CONTROL:-}" ]]; then
   sleep 0.5
-  if python3 - "$control_port" <<'PY'
-import socket, sys, time
-s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=5)
-f = s.makefile("rw")
-for command in ["connect 8 33333333 BENCH0001 FW1.0", "ring 3", "callerid 3 09121234567"]:
-    f.write(command + "\n"); f.flush()
-    if not f.readline().startswith("OK"):
-        sys.exit(1)
-time.sleep(0.5)
-PY
-  then device_note="simulated device connected with 8 lines, line 3 ringing with a number"
+  if "$repo/scripts/device-control" "127.0.0.1:$control_port" "connect 8 33333333 BENCH0001 FW1.0" \
+    "ring 3" "callerid 3 09121234567" >/dev/null; then
+    sleep 0.5
+    device_note="simulated device connected with 8 lines, line 3 ringing with a number"
   fi
 fi
 curl -s -o "$work/status.json" "http://127.0.0.1:$service_port$path"
