@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
@@ -23,6 +24,7 @@ namespace {
 const QStringList kPersianFonts = {"DejaVu Sans Condensed", "DejaVu Sans", "Noto Naskh Arabic",
                                    "Noto Sans Arabic", "Vazirmatn"};
 const QStringList kWindowsFonts = {"Tahoma", "Segoe UI"};
+constexpr char kDialogCaption[] = "Orvelle Tamsk Zarvo CallerID Setup";
 
 }  // namespace
 
@@ -81,6 +83,36 @@ QPoint CentredOnScreen(const QSize& size) {
   const QRect area = screen->availableGeometry();
   return {area.x() + (area.width() - size.width()) / 2,
           area.y() + (area.height() - size.height()) / 2};
+}
+
+void SetBackground(QWidget* widget, const QColor& colour) {
+  widget->setAutoFillBackground(true);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, colour);
+  widget->setPalette(palette);
+}
+
+void MakeNoDefault(QPushButton* button) {
+  button->setAutoDefault(false);
+  button->setDefault(false);
+}
+
+TSetupDialog::TSetupDialog(const char* object_name, QWidget* parent) : QDialog(parent) {
+  PrepareToolkit();
+  setObjectName(object_name);
+  setWindowTitle(kDialogCaption);
+  // A single fixed border with the close box only.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(kClientSize);
+  move(CentredOnScreen(kClientSize));
+  setFont(PixelFont("Segoe UI", 12));
+}
+
+void TSetupDialog::done(int result) {
+  bool can_close = true;
+  FormCloseQuery(can_close);
+  if (can_close) QDialog::done(result);
 }
 
 }  // namespace zarvo::setup::gui

@@ -1,4 +1,4 @@
-// gui_support.h - what the setup's three windows share: fonts, pictures, message boxes.
+// gui_support.h - what the setup's three windows share: fonts, pictures, message boxes, looks.
 //
 // The forms name Windows fonts (Tahoma, Segoe UI); where those are missing
 // they are mapped to installed fonts that carry Persian letters. Message
@@ -6,13 +6,16 @@
 // with U+202B so that their text runs right to left in a left-to-right box.
 #pragma once
 
+#include <QDialog>
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <string>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace zarvo::setup::gui {
@@ -51,5 +54,38 @@ inline std::string ToUtf8(const QString& s) {
 
 // The window's top-left corner that centres `size` on the primary screen.
 QPoint CentredOnScreen(const QSize& size);
+
+// A new `T` inside `parent`, with its object name and geometry.
+template <typename T>
+T* Make(QWidget* parent, const QString& name, const QRect& geometry) {
+  T* widget = new T(parent);
+  widget->setObjectName(name);
+  widget->setGeometry(geometry);
+  return widget;
+}
+
+// Fills the widget's background with `colour`.
+void SetBackground(QWidget* widget, const QColor& colour);
+
+// Enter in a form must not press `button`: it is no default button.
+void MakeNoDefault(QPushButton* button);
+
+// The start form and the custom settings form: the setup's caption, a
+// fixed client area centred on the screen, a single border with the close
+// box only, Segoe UI. Every way of closing them (accept, reject, Escape,
+// the close box) asks FormCloseQuery first.
+class TSetupDialog : public QDialog {
+ public:
+  static constexpr QSize kClientSize{684, 561};
+
+  TSetupDialog(const char* object_name, QWidget* parent);
+
+  // Leaves the user's choice in the setup flow; false in CanClose keeps
+  // the dialog open.
+  virtual void FormCloseQuery(bool& CanClose) = 0;
+
+ protected:
+  void done(int result) override;
+};
 
 }  // namespace zarvo::setup::gui

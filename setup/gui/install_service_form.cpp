@@ -46,10 +46,7 @@ TFrmInstallService::TFrmInstallService(const TSetupParts& parts, QWidget* parent
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
   Panel1->setGeometry(rect());
-  Panel1->setAutoFillBackground(true);
-  QPalette cream = Panel1->palette();
-  cream.setColor(QPalette::Window, kCream);
-  Panel1->setPalette(cream);
+  gui::SetBackground(Panel1, kCream);
   const int inner_width = kWindowSize.width() - 2 * kPanelBorder;
 
   Label1 = new QLabel(kProgressing, Panel1);

@@ -23,8 +23,6 @@
 namespace zarvo::setup {
 namespace {
 
-constexpr char kCaption[] = "Orvelle Tamsk Zarvo CallerID Setup";
-const QSize kClientSize(684, 561);
 constexpr char kEditPrefix[] = "Txt_";
 constexpr int kEditPrefixLength = 4;
 constexpr char kFileFilter[] = "All Files (*)";
@@ -114,20 +112,11 @@ QString HelpText(std::span<const char* const> paragraphs) {
   return list.join("\n\n");
 }
 
-void SetBackground(QWidget* widget, const QColor& colour) {
-  widget->setAutoFillBackground(true);
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, colour);
-  widget->setPalette(palette);
-}
-
 QPushButton* StyleFooterButton(QPushButton* button, const char* text) {
   button->setText(QString::fromUtf8(text));
   button->setFont(gui::PixelFont("Tahoma", 12));
   button->setLayoutDirection(Qt::RightToLeft);
-  // Enter in an edit box must not press a button: none is a default one.
-  button->setAutoDefault(false);
-  button->setDefault(false);
+  gui::MakeNoDefault(button);
   return button;
 }
 
@@ -135,23 +124,13 @@ QPushButton* StyleFooterButton(QPushButton* button, const char* text) {
 
 template <typename T>
 T* TForm1::Make(QWidget* parent, const QString& name, const QRect& geometry) {
-  T* widget = new T(parent);
-  widget->setObjectName(name);
-  widget->setGeometry(geometry);
+  T* widget = gui::Make<T>(parent, name, geometry);
   components_.push_back(widget);
   return widget;
 }
 
-TForm1::TForm1(TSetupFlow& flow, QWidget* parent) : QDialog(parent), flow_(flow) {
-  gui::PrepareToolkit();
-  setObjectName("Form1");
-  setWindowTitle(kCaption);
-  // A single fixed border with the close box only.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(kClientSize);
-  move(gui::CentredOnScreen(kClientSize));
-  setFont(gui::PixelFont("Segoe UI", 12));
+TForm1::TForm1(TSetupFlow& flow, QWidget* parent)
+    : gui::TSetupDialog("Form1", parent), flow_(flow) {
   ImageList1 << gui::Picture("port_test.png");
 
   Lab_Warning = Make<QLabel>(this, "Lab_Warning", {0, 0, kClientSize.width(), kWarningHeight});
@@ -174,8 +153,8 @@ TForm1::TForm1(TSetupFlow& flow, QWidget* parent) : QDialog(parent), flow_(flow)
   ScrollBox1->verticalScrollBar()->setSingleStep(20);
   auto* content = new QWidget;
   content->setObjectName("ScrollBox1Content");
-  SetBackground(content, Qt::white);
-  SetBackground(ScrollBox1->viewport(), Qt::white);
+  gui::SetBackground(content, Qt::white);
+  gui::SetBackground(ScrollBox1->viewport(), Qt::white);
   BuildRows(content);
   ScrollBox1->setWidget(content);
 
@@ -227,7 +206,7 @@ void TForm1::BuildRows(QWidget* content) {
     const QString name = QString::fromUtf8(row.value_name);
     const int height = RowHeight(row.help.size());
     auto* panel = Make<QFrame>(content, "Pnl_" + name, {0, top, kRowWidth, height});
-    SetBackground(panel, kRowColours[index % kRowColourCount]);
+    gui::SetBackground(panel, kRowColours[index % kRowColourCount]);
 
     auto* label = Make<QLabel>(panel, "Lab_" + name, {8, 8, kEditLeft - 10, 17});
     label->setText(name + ":");
@@ -269,15 +248,14 @@ void TForm1::BuildRows(QWidget* content) {
       Btn__CallHistoryFilePath = Make<QPushButton>(
           panel, "Btn__CallHistoryFilePath", {kEditLeft + kEditWidth - 26, kEditTop + 1, 25, 21});
       Btn__CallHistoryFilePath->setText("...");
-      Btn__CallHistoryFilePath->setAutoDefault(false);
-      Btn__CallHistoryFilePath->setDefault(false);
+      gui::MakeNoDefault(Btn__CallHistoryFilePath);
       edit->setTextMargins(0, 0, 26, 0);
     }
     top += height;
     ++index;
   }
   Pnl_Empty = Make<QFrame>(content, "Pnl_Empty", {0, top, kRowWidth, kSpacerHeight});
-  SetBackground(Pnl_Empty, kRowColours[index % kRowColourCount]);
+  gui::SetBackground(Pnl_Empty, kRowColours[index % kRowColourCount]);
   content->setFixedSize(kRowWidth, top + kSpacerHeight);
 }
 
@@ -335,12 +313,6 @@ void TForm1::FormCloseQuery(bool& CanClose) {
   if (flow_.SetupState != kStateCustomInstall && flow_.SetupState != kStateStartForm)
     flow_.SetupState = kStateQuit;
   CanClose = true;
-}
-
-void TForm1::done(int result) {
-  bool can_close = true;
-  FormCloseQuery(can_close);
-  if (can_close) QDialog::done(result);
 }
 
 void TForm1::Btn__CallHistoryFilePathClick() {

@@ -10,13 +10,13 @@
 // key release, and Test Port tells whether the port can be listened on.
 #pragma once
 
-#include <QDialog>
 #include <QList>
 #include <QPixmap>
 #include <map>
 #include <vector>
 
 #include "setup/flow/setup_flow.h"
+#include "setup/gui/gui_support.h"
 
 class QFileDialog;
 class QFrame;
@@ -28,7 +28,7 @@ class QToolButton;
 
 namespace zarvo::setup {
 
-class TForm1 : public QDialog {
+class TForm1 : public gui::TSetupDialog {
   Q_OBJECT
 
  public:
@@ -72,7 +72,7 @@ class TForm1 : public QDialog {
   QLineEdit* Txt_CallHistoryPassword = nullptr;
 
   void FormShow();
-  void FormCloseQuery(bool& CanClose);
+  void FormCloseQuery(bool& CanClose) override;
   void Btn_SetupClick();
   void Btn_BackClick();
   void Btn__CallHistoryFilePathClick();
@@ -87,9 +87,6 @@ class TForm1 : public QDialog {
   QObject* FindComponent(const QString& name) const;
 
  protected:
-  // Every way of closing a dialog ends here (accept, reject, Escape, the
-  // close box), so FormCloseQuery sees them all.
-  void done(int result) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -12,18 +12,8 @@
 namespace zarvo::setup {
 namespace {
 
-constexpr char kCaption[] = "Orvelle Tamsk Zarvo CallerID Setup";
-const QSize kClientSize(684, 561);
 const QColor kNoticeColour(Qt::red);
 const QColor kLinkColour(0, 0, 128);  // navy
-
-template <typename T>
-T* Make(QWidget* parent, const char* name, const QRect& geometry) {
-  T* widget = new T(parent);
-  widget->setObjectName(name);
-  widget->setGeometry(geometry);
-  return widget;
-}
 
 // Label3: each line followed by an empty line, the empty lines drawn half
 // as high so that the eight lines fit the panel below the logo.
@@ -37,26 +27,17 @@ QString Label3Text() {
 
 }  // namespace
 
-TForm2::TForm2(TSetupFlow& flow, QWidget* parent) : QDialog(parent), flow_(flow) {
-  gui::PrepareToolkit();
-  setObjectName("Form2");
-  setWindowTitle(kCaption);
-  // A single fixed border with the close box only.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(kClientSize);
-  move(gui::CentredOnScreen(kClientSize));
-  setFont(gui::PixelFont("Segoe UI", 12));
-
+TForm2::TForm2(TSetupFlow& flow, QWidget* parent)
+    : gui::TSetupDialog("Form2", parent), flow_(flow) {
   // The right-hand side: title, the two choices, the notice, the button.
-  Label1 = Make<QLabel>(this, "Label1", {313, 24, 355, 24});
+  Label1 = gui::Make<QLabel>(this, "Label1", {313, 24, 355, 24});
   Label1->setText(QString::fromUtf8(texts::kStartLabel1));
   Label1->setFont(gui::PixelFont("Tahoma", 12));
   gui::MakeRightToLeft(Label1, Qt::AlignVCenter);
 
-  Rbtn_Default = Make<QRadioButton>(this, "Rbtn_Default", {424, 86, 244, 26});
+  Rbtn_Default = gui::Make<QRadioButton>(this, "Rbtn_Default", {424, 86, 244, 26});
   Rbtn_Default->setText(QString::fromUtf8(texts::kStartRbtnDefault));
-  Rbtn_Custom = Make<QRadioButton>(this, "Rbtn_Custom", {424, 118, 244, 26});
+  Rbtn_Custom = gui::Make<QRadioButton>(this, "Rbtn_Custom", {424, 118, 244, 26});
   Rbtn_Custom->setText(QString::fromUtf8(texts::kStartRbtnCustom));
   for (QRadioButton* radio : {Rbtn_Default, Rbtn_Custom}) {
     // Persian radio buttons carry their circle on the right.
@@ -65,7 +46,7 @@ TForm2::TForm2(TSetupFlow& flow, QWidget* parent) : QDialog(parent), flow_(flow)
   }
   Rbtn_Default->setChecked(true);
 
-  Lab_Notice = Make<QLabel>(this, "Lab_Notice", {313, 146, 355, 18});
+  Lab_Notice = gui::Make<QLabel>(this, "Lab_Notice", {313, 146, 355, 18});
   Lab_Notice->setText(QString::fromUtf8(texts::kStartLabNotice));
   Lab_Notice->setFont(gui::PixelFont("Tahoma", 9));
   QPalette notice = Lab_Notice->palette();
@@ -74,37 +55,32 @@ TForm2::TForm2(TSetupFlow& flow, QWidget* parent) : QDialog(parent), flow_(flow)
   gui::MakeRightToLeft(Lab_Notice, Qt::AlignVCenter);
   Lab_Notice->hide();
 
-  Btn_Install = Make<QPushButton>(this, "Btn_Install", {538, 206, 130, 34});
+  Btn_Install = gui::Make<QPushButton>(this, "Btn_Install", {538, 206, 130, 34});
   Btn_Install->setText(QString::fromUtf8(texts::kStartBtnInstall));
   Btn_Install->setIcon(gui::ElevationShieldIcon());
   Btn_Install->setLayoutDirection(Qt::RightToLeft);
-  // Enter in the form must not press it: no default button at all.
-  Btn_Install->setAutoDefault(false);
-  Btn_Install->setDefault(false);
+  gui::MakeNoDefault(Btn_Install);
 
   // The white panel at the top left with the maker's logo and a word on
   // the service.
-  Panel1 = Make<QFrame>(this, "Panel1", {0, 0, 305, 271});
-  Panel1->setAutoFillBackground(true);
-  QPalette white = Panel1->palette();
-  white.setColor(QPalette::Window, Qt::white);
-  Panel1->setPalette(white);
+  Panel1 = gui::Make<QFrame>(this, "Panel1", {0, 0, 305, 271});
+  gui::SetBackground(Panel1, Qt::white);
 
-  Image2 = Make<QLabel>(Panel1, "Image2", {8, 8, 105, 105});
+  Image2 = gui::Make<QLabel>(Panel1, "Image2", {8, 8, 105, 105});
   Image2->setPixmap(gui::Picture("logo.png")
                         .scaled(Image2->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   Image2->setAlignment(Qt::AlignCenter);
 
-  Label2 = Make<QLabel>(Panel1, "Label2", {121, 18, 176, 22});
+  Label2 = gui::Make<QLabel>(Panel1, "Label2", {121, 18, 176, 22});
   Label2->setText(QString::fromUtf8(texts::kStartLabel2));
   Label2->setFont(gui::PixelFont("Tahoma", 11));
   gui::MakeRightToLeft(Label2, Qt::AlignVCenter);
 
-  Label5 = Make<QLabel>(Panel1, "Label5", {121, 56, 176, 20});
+  Label5 = gui::Make<QLabel>(Panel1, "Label5", {121, 56, 176, 20});
   Label5->setText(QString::fromUtf8(texts::kStartLabel5));
   gui::MakeRightToLeft(Label5, Qt::AlignVCenter);
 
-  LinkLabel1 = Make<QLabel>(Panel1, "LinkLabel1", {121, 78, 176, 20});
+  LinkLabel1 = gui::Make<QLabel>(Panel1, "LinkLabel1", {121, 78, 176, 20});
   LinkLabel1->setText(kWebAddress);
   LinkLabel1->setTextFormat(Qt::PlainText);
   LinkLabel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -113,7 +89,7 @@ TForm2::TForm2(TSetupFlow& flow, QWidget* parent) : QDialog(parent), flow_(flow)
   link.setColor(QPalette::WindowText, kLinkColour);
   LinkLabel1->setPalette(link);
 
-  Label3 = Make<QLabel>(Panel1, "Label3", {8, 119, 289, 150});
+  Label3 = gui::Make<QLabel>(Panel1, "Label3", {8, 119, 289, 150});
   Label3->setTextFormat(Qt::RichText);
   Label3->setText(Label3Text());
   Label3->setFont(gui::PixelFont("Tahoma", 11));
@@ -121,7 +97,7 @@ TForm2::TForm2(TSetupFlow& flow, QWidget* parent) : QDialog(parent), flow_(flow)
   gui::MakeRightToLeft(Label3);
 
   // The banner across the bottom.
-  Image1 = Make<QLabel>(this, "Image1", {0, 271, 684, 290});
+  Image1 = gui::Make<QLabel>(this, "Image1", {0, 271, 684, 290});
   Image1->setPixmap(gui::Picture("banner.png")
                         .scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   Image1->setAlignment(Qt::AlignCenter);
@@ -163,11 +139,5 @@ void TForm2::FormCloseQuery(bool& CanClose) {
 }
 
 void TForm2::FormCreate() {}
-
-void TForm2::done(int result) {
-  bool can_close = true;
-  FormCloseQuery(can_close);
-  if (can_close) QDialog::done(result);
-}
 
 }  // namespace zarvo::setup

@@ -7,9 +7,8 @@
 // keep the positions the form was drawn with.
 #pragma once
 
-#include <QDialog>
-
 #include "setup/flow/setup_flow.h"
+#include "setup/gui/gui_support.h"
 
 class QFrame;
 class QLabel;
@@ -18,7 +17,7 @@ class QRadioButton;
 
 namespace zarvo::setup {
 
-class TForm2 : public QDialog {
+class TForm2 : public gui::TSetupDialog {
   Q_OBJECT
 
  public:
@@ -40,16 +39,11 @@ class TForm2 : public QDialog {
   void Rbtn_DefaultClick();
   void Rbtn_CustomClick();
   void Btn_InstallClick();
-  void FormCloseQuery(bool& CanClose);
+  void FormCloseQuery(bool& CanClose) override;
   void FormCreate();
 
   // The maker's web address shown by LinkLabel1.
   static constexpr char kWebAddress[] = "www.orvelletamsk.example";
-
- protected:
-  // Every way of closing a dialog ends here (accept, reject, Escape, the
-  // close box), so FormCloseQuery sees them all.
-  void done(int result) override;
 
  private:
   TSetupFlow& flow_;
