@@ -8,6 +8,7 @@
 // the user's choice by setting SetupState before they close.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ inline constexpr uint8_t kStateSettingsForm = 2;
 inline constexpr uint8_t kStateDefaultInstall = 3;
 inline constexpr uint8_t kStateCustomInstall = 4;
 inline constexpr uint8_t kStateQuit = 5;
+
+// Timer1's interval: the installation starts one tick after the flow.
+inline constexpr std::chrono::milliseconds kInstallTimerInterval{1000};
 
 class TSetupFlow;
 

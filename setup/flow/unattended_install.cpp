@@ -1,8 +1,6 @@
 // unattended_install.cpp - the flow and the installation sequence with text in place of windows.
 #include "setup/flow/unattended_install.h"
 
-#include <chrono>
-
 #include "setup/flow/setup_flow.h"
 
 namespace zarvo::setup {
@@ -11,8 +9,6 @@ namespace {
 constexpr char kNeedsDisplay[] =
     "ZarvoCallerIDSetup: no display to show the setup on; use \"S\" with a second argument "
     "for the unattended install.";
-// The timer's interval: the sequence starts one tick after the flow.
-constexpr std::chrono::milliseconds kTimerInterval{1000};
 
 // No form can be shown without a display; asking for one quits.
 class TNoForms : public TSetupForms {
@@ -75,7 +71,7 @@ int RunUnattendedInstall(const std::vector<std::string>& args, const TUnattended
   }
   if (!forms.timer_enabled) return 1;
 
-  parts.clock.Sleep(kTimerInterval);
+  parts.clock.Sleep(kInstallTimerInterval);
   TServiceInstaller installer(window, parts.services, parts.resources, parts.clock);
   try {
     installer.Timer1Timer();

@@ -24,7 +24,6 @@ const QSize kWindowSize(397, 112);
 const QColor kCream(0xFF, 0xFB, 0xF0);
 const QColor kOlive(0x80, 0x80, 0x00);
 constexpr int kPanelBorder = 10;
-constexpr int kTimerIntervalMs = 1000;
 constexpr int kFailureExitCode = 1;
 
 }  // namespace
@@ -73,7 +72,7 @@ TFrmInstallService::TFrmInstallService(const TSetupParts& parts, QWidget* parent
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
-  Timer1->setInterval(kTimerIntervalMs);
+  Timer1->setInterval(kInstallTimerInterval);
 
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
   connect(BtnClose, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
