@@ -11,12 +11,15 @@
 #include <string>
 
 int main() {
-  const char* ignore = std::getenv("ZARVO_TEST_CHILD_IGNORE_TERM");
-  if (ignore != nullptr && std::string(ignore) == "1") ::signal(SIGTERM, SIG_IGN);
+  const char* ignore_text = std::getenv("ZARVO_TEST_CHILD_IGNORE_TERM");
+  const bool ignore_term = ignore_text != nullptr && std::string(ignore_text) == "1";
   sigset_t term;
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
-  if (ignore == nullptr || std::string(ignore) != "1") ::sigprocmask(SIG_BLOCK, &term, nullptr);
+  if (ignore_term)
+    ::signal(SIGTERM, SIG_IGN);
+  else
+    ::sigprocmask(SIG_BLOCK, &term, nullptr);
   const char* root = std::getenv("ZARVO_ROOT");
   const std::string root_text = root != nullptr ? root : "";
   {
@@ -24,7 +27,7 @@ int main() {
     out << ::getpid() << "\n" << root_text << "\n";
   }
   std::rename((root_text + "/child.txt.tmp").c_str(), (root_text + "/child.txt").c_str());
-  if (ignore != nullptr && std::string(ignore) == "1") {
+  if (ignore_term) {
     while (true) ::pause();
   }
   int sig = 0;

@@ -14,27 +14,20 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <thread>
 
 #include "platform/paths.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/temp_root.h"
+#include "tests/fakes/wait_for.h"
 
 namespace zarvo::platform::posix {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Polls `done` for up to five seconds of real time: the child process runs
-// on its own schedule.
-template <typename Predicate>
-bool Eventually(Predicate done) {
-  for (int i = 0; i < 500; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return done();
-}
+// How long a look at the child process may wait in real time: it runs on
+// its own schedule.
+constexpr auto kChildPatience = 5s;
 
 ServiceConfig ConfigFor(const std::string& program) {
   ServiceConfig config;
@@ -92,7 +85,7 @@ TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
   EXPECT_EQ(service->ControlStop(status), kErrorServiceNotActive);
 
   ASSERT_EQ(service->Start(), kErrorSuccess);
-  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(root_.path() + "/child.txt"); }));
+  ASSERT_TRUE(testing::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); }, kChildPatience));
   std::istringstream report(ChildReport());
   pid_t child = 0;
   std::string child_root;
@@ -115,10 +108,12 @@ TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
 
   EXPECT_EQ(service->ControlStop(status), kErrorSuccess);
   EXPECT_TRUE(status.state == ServiceState::StopPending || status.state == ServiceState::Stopped);
-  EXPECT_TRUE(Eventually([&] {
-    service->QueryStatus(status);
-    return status.state == ServiceState::Stopped;
-  }));
+  EXPECT_TRUE(testing::WaitFor(
+      [&] {
+        service->QueryStatus(status);
+        return status.state == ServiceState::Stopped;
+      },
+      kChildPatience));
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/CallerID_Service.pid"));
 
   EXPECT_EQ(service->Delete(), kErrorSuccess);
@@ -136,7 +131,7 @@ TEST_F(SupervisorTest, AStuckStopAdvancesItsCheckpointOnlyForTheWaitHint) {
   auto service = connection->CreateService(ConfigFor(program_), error);
   ASSERT_TRUE(service);
   ASSERT_EQ(service->Start(), kErrorSuccess);
-  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(root_.path() + "/child.txt"); }));
+  ASSERT_TRUE(testing::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); }, kChildPatience));
 
   ServiceStatus status;
   ASSERT_EQ(service->ControlStop(status), kErrorSuccess);

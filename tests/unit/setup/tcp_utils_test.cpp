@@ -12,19 +12,14 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/fakes/loopback.h"
+
 namespace zarvo::setup {
 namespace {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
 using namespace std::chrono_literals;
-
-// A port nothing listens on right now.
-int FreePort() {
-  asio::io_context io;
-  tcp::acceptor probe(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-  return probe.local_endpoint().port();
-}
 
 // Waits (really, but briefly) until `done` holds; connection events arrive
 // on the server's threads.
@@ -35,7 +30,7 @@ bool WaitFor(std::mutex& mutex, std::condition_variable& cv, Predicate done) {
 }
 
 TEST(IsPortAvailableTest, FreePortIsAvailableAndFreeAfterwards) {
-  const int port = FreePort();
+  const int port = testing::UnusedLoopbackPort();
   EXPECT_TRUE(IsPortAvailable(port));
   // The probe let go of it: a listener of our own can take it again.
   asio::io_context io;
@@ -219,10 +214,10 @@ TEST(TIndyTCPServerTest, EventsSendingAndBroadcast) {
 
 TEST(TIndyTCPServerTest, StartWhileActiveRestartsOnTheNewPort) {
   TIndyTCPServer server;
-  const int first = FreePort();
+  const int first = testing::UnusedLoopbackPort();
   server.Start(first);
   EXPECT_EQ(server.Port(), first);
-  const int second = FreePort();
+  const int second = testing::UnusedLoopbackPort();
   server.Start(second);
   EXPECT_EQ(server.Port(), second);
   EXPECT_TRUE(IsPortAvailable(first)) << "the first port was let go";
