@@ -50,21 +50,19 @@ std::string StringData(const std::string& name, const platform::RegValue& value)
 
 }  // namespace
 
-std::string SettingsStore::ReadText(const std::string& name, const std::string& key_missing,
-                                    const std::string& value_missing) {
+std::string SettingsStore::ReadText(const std::string& name) {
   auto key = OpenSettingsKey(registry_);
-  if (!key) return key_missing;
+  if (!key) return {};
   auto value = key->QueryValue(name);
-  if (!value) return value_missing;
+  if (!value) return {};
   return StringData(name, *value);
 }
 
-int32_t SettingsStore::ReadInteger(const std::string& name, int32_t key_missing,
-                                   int32_t value_missing) {
+int32_t SettingsStore::ReadInteger(const std::string& name, int32_t missing) {
   auto key = OpenSettingsKey(registry_);
-  if (!key) return key_missing;
+  if (!key) return missing;
   auto value = key->QueryValue(name);
-  if (!value) return value_missing;
+  if (!value) return missing;
   // At most 4 bytes are fetched: longer data does not fit.
   if (value->data.size() > 4) throw SettingsError(Format(kFailedToGetData, name));
   if (value->type != platform::RegType::DWord) throw SettingsError(Format(kInvalidDataType, name));
@@ -74,7 +72,7 @@ int32_t SettingsStore::ReadInteger(const std::string& name, int32_t key_missing,
 }
 
 std::string SettingsStore::ReadPassword(const std::string& name) {
-  return ReadText(name, "", "");
+  return ReadText(name);
 }
 
 SettingsReaders::SettingsReaders(platform::Registry& registry, DiagnosticLog& log)
@@ -82,7 +80,7 @@ SettingsReaders::SettingsReaders(platform::Registry& registry, DiagnosticLog& lo
 
 std::string SettingsReaders::ReadTextLogged(const char* name, const char* prefix) {
   try {
-    std::string value = store_.ReadText(name, "", "");
+    std::string value = store_.ReadText(name);
     log_.WriteWithTime(prefix);
     return value;
   } catch (...) {
@@ -95,7 +93,7 @@ std::string SettingsReaders::CallHistoryFilePath() {
   constexpr char kPrefix[] = "Service CallHistoryFilePath = ";
   std::string path;
   try {
-    path = store_.ReadText("CallHistoryFilePath", "", "");
+    path = store_.ReadText("CallHistoryFilePath");
   } catch (...) {
     if (log_.IsOn()) log_.WriteLine(kPrefix + std::string(": ") + log_.TimeText());
     throw;
@@ -107,7 +105,7 @@ std::string SettingsReaders::CallHistoryFilePath() {
 int32_t SettingsReaders::Port() {
   constexpr char kLine[] = "Service Port : ";
   try {
-    const int32_t port = store_.ReadInteger("Port", 13647, 13647);
+    const int32_t port = store_.ReadInteger("Port", 13647);
     log_.WriteWithTime(kLine);
     return port;
   } catch (...) {
@@ -121,11 +119,11 @@ std::string SettingsReaders::CallLogBaseURL() {
 }
 
 std::string SettingsReaders::CallLogResource() {
-  return TrimUpper(store_.ReadText("CallLogResource", "", ""));
+  return TrimUpper(store_.ReadText("CallLogResource"));
 }
 
 int32_t SettingsReaders::CallLogTimeout() {
-  const int32_t timeout = store_.ReadInteger("CallLogTimeout", 5, 5);
+  const int32_t timeout = store_.ReadInteger("CallLogTimeout", 5);
   if (timeout < 1) return 5;
   if (timeout > 60) return 60;
   return timeout;
@@ -140,19 +138,19 @@ std::string SettingsReaders::CallHistoryBaseURL() {
 }
 
 int32_t SettingsReaders::StatusInterval() {
-  return store_.ReadInteger("StatusInterval", 0, 0);
+  return store_.ReadInteger("StatusInterval", 0);
 }
 
 std::string SettingsReaders::StatusLoginBaseURL() {
-  return TrimUpper(store_.ReadText("StatusLoginBaseURL", "", ""));
+  return TrimUpper(store_.ReadText("StatusLoginBaseURL"));
 }
 
 std::string SettingsReaders::StatusLoginResource() {
-  return TrimUpper(store_.ReadText("StatusLoginResource", "", ""));
+  return TrimUpper(store_.ReadText("StatusLoginResource"));
 }
 
 std::string SettingsReaders::StatusResource() {
-  return TrimUpper(store_.ReadText("StatusResource", "", ""));
+  return TrimUpper(store_.ReadText("StatusResource"));
 }
 
 std::string SettingsReaders::StatusLoginPassword() {
@@ -160,27 +158,27 @@ std::string SettingsReaders::StatusLoginPassword() {
 }
 
 std::string SettingsReaders::StatusLoginMethod() {
-  return TrimUpper(store_.ReadText("StatusLoginMethod", "", ""));
+  return TrimUpper(store_.ReadText("StatusLoginMethod"));
 }
 
 int32_t SettingsReaders::CallHistoryInterval() {
-  return store_.ReadInteger("CallHistoryInterval", 60, 60);
+  return store_.ReadInteger("CallHistoryInterval", 60);
 }
 
 std::string SettingsReaders::CallHistoryLoginBaseURL() {
-  return store_.ReadText("CallHistoryLoginBaseURL", "", "");
+  return store_.ReadText("CallHistoryLoginBaseURL");
 }
 
 std::string SettingsReaders::CallHistoryLoginResource() {
-  return store_.ReadText("CallHistoryLoginResource", "", "");
+  return store_.ReadText("CallHistoryLoginResource");
 }
 
 std::string SettingsReaders::CallHistoryResource() {
-  return store_.ReadText("CallHistoryResource", "", "");
+  return store_.ReadText("CallHistoryResource");
 }
 
 int32_t SettingsReaders::CallHistoryCount() {
-  return store_.ReadInteger("CallHistoryCount", 200, 200);
+  return store_.ReadInteger("CallHistoryCount", 200);
 }
 
 std::string SettingsReaders::CallHistoryPassword() {
@@ -188,11 +186,11 @@ std::string SettingsReaders::CallHistoryPassword() {
 }
 
 std::string SettingsReaders::CallHistoryLoginMethod() {
-  return TrimUpper(store_.ReadText("CallHistoryLoginMethod", "", ""));
+  return TrimUpper(store_.ReadText("CallHistoryLoginMethod"));
 }
 
 std::string SettingsReaders::StatusAuthUserName() {
-  return store_.ReadText("StatusAuthUserName", "", "");
+  return store_.ReadText("StatusAuthUserName");
 }
 
 std::string SettingsReaders::StatusAuthPassword() {
@@ -200,7 +198,7 @@ std::string SettingsReaders::StatusAuthPassword() {
 }
 
 std::string SettingsReaders::CallHistoryAuthUserName() {
-  return store_.ReadText("CallHistoryAuthUserName", "", "");
+  return store_.ReadText("CallHistoryAuthUserName");
 }
 
 std::string SettingsReaders::CallHistoryAuthPassword() {

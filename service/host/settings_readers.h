@@ -2,8 +2,8 @@
 //
 // Every value is read with a fresh read-only handle at the moment the
 // reading part needs it, so a change the setup makes takes effect at the
-// next read. Each reader keeps its own defaults (one for a missing key, one
-// for a missing value), normalisation and trace line. A value the reader
+// next read. Each reader keeps its own default (the same for a missing key
+// and a missing value), normalisation and trace line. A value the reader
 // cannot take throws SettingsError with the registry's own texts.
 #pragma once
 
@@ -23,13 +23,13 @@ class SettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The two reading operations every reader is built on.
+// The two reading operations every reader is built on. A missing key and a
+// missing value give the same result: empty text, or `missing`.
 class SettingsStore {
  public:
   explicit SettingsStore(platform::Registry& registry) : registry_(registry) {}
-  std::string ReadText(const std::string& name, const std::string& key_missing,
-                       const std::string& value_missing);
-  int32_t ReadInteger(const std::string& name, int32_t key_missing, int32_t value_missing);
+  std::string ReadText(const std::string& name);
+  int32_t ReadInteger(const std::string& name, int32_t missing);
   // A password: REG_BINARY holds the protected form, REG_SZ a plain text
   // left by earlier installations.
   std::string ReadPassword(const std::string& name);
