@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <boost/asio.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "tests/fakes/child_process.h"
+#include "tests/fakes/http_test_client.h"
 #include "tests/fakes/loopback.h"
 #include "tests/fakes/service_settings.h"
 #include "tests/fakes/temp_root.h"
@@ -29,9 +29,6 @@
 
 namespace zarvo::testing {
 namespace {
-
-namespace net = boost::asio;
-using net::ip::tcp;
 
 constexpr char kServiceName[] = "CallerID_Service";
 const std::vector<std::string> kSuccessLines = {"Uninstalling ZarvoCallerID service ...",
@@ -74,21 +71,13 @@ RunResult RunWithoutDisplay(const std::string& program, const std::vector<std::s
   return result;
 }
 
-// The status line GetStatus answers with, or "" when the service does not
-// answer (yet).
+// The whole answer to GetStatus, or "" when the service does not answer
+// (yet).
 std::string GetStatus(uint16_t port) {
   try {
-    net::io_context io;
-    tcp::socket socket(io);
-    socket.connect({net::ip::make_address("127.0.0.1"), port});
-    const std::string request =
-        "GET /Orvelle/Tamsk/CallerID/GetStatus HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-        "Connection: close\r\n\r\n";
-    net::write(socket, net::buffer(request));
-    std::string response;
-    boost::system::error_code ec;
-    net::read(socket, net::dynamic_buffer(response), ec);
-    return response;
+    return SendRaw(port,
+                   "GET /Orvelle/Tamsk/CallerID/GetStatus HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                   "Connection: close\r\n\r\n");
   } catch (const std::exception&) {
     return "";
   }

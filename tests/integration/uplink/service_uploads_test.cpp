@@ -7,7 +7,6 @@
 #include <rapidjson/document.h>
 
 #include <array>
-#include <boost/asio.hpp>
 #include <chrono>
 #include <optional>
 #include <regex>
@@ -17,6 +16,7 @@
 #include "platform/registry.h"
 #include "tests/fakes/child_process.h"
 #include "tests/fakes/device_control_client.h"
+#include "tests/fakes/http_test_client.h"
 #include "tests/fakes/loopback.h"
 #include "tests/fakes/recording_http_server.h"
 #include "tests/fakes/service_settings.h"
@@ -27,8 +27,6 @@ namespace zarvo::testing {
 namespace {
 
 using namespace std::chrono_literals;
-namespace net = boost::asio;
-using net::ip::tcp;
 
 constexpr char kCallLogTarget[] = "/calls/CALLLOG";
 constexpr char kStatusTarget[] = "/status-api/UPLOAD";
@@ -298,20 +296,8 @@ TEST_F(ServiceUploadsTest, MisbehavingApisHoldNothingUp) {
   // The device is still polled: a ring is taken while the uploads fail.
   ASSERT_TRUE(RingUntilTaken(control, 3, [&] { return LogHas("Service GetRing OK : "); }));
   // The local web interface still answers.
-  net::io_context io;
-  tcp::socket socket(io);
-  ASSERT_TRUE(WaitFor([&] {
-    boost::system::error_code ec;
-    socket.close(ec);
-    socket.connect({net::ip::make_address("127.0.0.1"), web_port}, ec);
-    return !ec;
-  }));
-  net::write(socket, net::buffer(std::string("GET / HTTP/1.1\r\nHost: x\r\n\r\n")));
-  net::streambuf answer;
-  boost::system::error_code ec;
-  net::read_until(socket, answer, "\r\n", ec);
-  EXPECT_EQ(std::string(net::buffers_begin(answer.data()), net::buffers_begin(answer.data()) + 9),
-            "HTTP/1.1 ");
+  ASSERT_TRUE(WaitFor([&] { return ListeningOnLoopback(web_port); }));
+  EXPECT_EQ(SendRaw(web_port, "GET / HTTP/1.1\r\nHost: x\r\n\r\n").substr(0, 9), "HTTP/1.1 ");
   EXPECT_TRUE(service.Alive());
   EXPECT_EQ(service.Stop(), 0);
 }

@@ -1,5 +1,5 @@
-// http_test_client.cpp - the web tests' client, on Boost.Beast.
-#include "tests/unit/web/http_test_client.h"
+// http_test_client.cpp - the tests' HTTP client, on Boost.Beast.
+#include "tests/fakes/http_test_client.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
