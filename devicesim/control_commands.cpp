@@ -36,9 +36,10 @@ struct LineCommand {
   uint16_t code;
 };
 constexpr LineCommand kLineCommands[] = {
-    {"ring", kSimRing},          {"answer", kSimAnswer},     {"hookoff", kSimHockOff},
-    {"hookon", kSimHockOn},      {"missed", kSimMissedCall}, {"linedown", kSimLineDisconnect},
-    {"lineup", kSimLineConnect},
+    {"ring", service::kDeviceRing},          {"answer", service::kDeviceAnswer},
+    {"hookoff", service::kDeviceHockOff},    {"hookon", service::kDeviceHockOn},
+    {"missed", service::kDeviceMissedCall},  {"linedown", service::kDeviceLineDisconnect},
+    {"lineup", service::kDeviceLineConnect},
 };
 
 std::string QueueAnswer(bool queued) {
@@ -100,7 +101,7 @@ std::string ExecuteControlLine(SimDevice& device, std::string_view line) {
   SimEvent event;
   event.line = *line_number;
   if (with_text) {
-    event.code = command == "callerid" ? kSimCallerID : kSimDialNumber;
+    event.code = command == "callerid" ? service::kDeviceCallerID : service::kDeviceDialNumber;
     event.text = std::string(rest);
   } else {
     event.code = plain->code;

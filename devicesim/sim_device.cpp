@@ -24,7 +24,7 @@ bool SimDevice::Connect(int16_t lines, const std::string& status_digits, const s
   scripted_line_number_.reset();
   scripted_line_status_.reset();
   SimEvent event;
-  event.code = kSimDeviceConnect;
+  event.code = service::kDeviceConnect;
   event.line_count = lines;
   queue_.push_back(std::move(event));
   return true;
@@ -35,7 +35,7 @@ bool SimDevice::Disconnect() {
   if (queue_.size() >= kQueueLimit) return false;
   connected_ = false;
   SimEvent event;
-  event.code = kSimDeviceDisConnect;
+  event.code = service::kDeviceDisConnect;
   queue_.push_back(std::move(event));
   return true;
 }

@@ -16,22 +16,9 @@
 #include <optional>
 #include <string>
 
-namespace zarvo::devicesim {
+#include "service/device/device_entry_points.h"  // the event codes
 
-// Event codes as GetNewAnswer reports them.
-enum : uint16_t {
-  kSimAnswer = 1,
-  kSimCallerID = 2,
-  kSimHockOn = 3,
-  kSimHockOff = 4,
-  kSimDialNumber = 5,
-  kSimRing = 6,
-  kSimLineDisconnect = 7,
-  kSimMissedCall = 8,
-  kSimDeviceConnect = 9,
-  kSimDeviceDisConnect = 10,
-  kSimLineConnect = 20,
-};
+namespace zarvo::devicesim {
 
 struct SimEvent {
   uint16_t code = 0;

@@ -20,6 +20,22 @@ namespace zarvo::service {
 
 inline constexpr char kDeviceLibraryName[] = "DllZarvoCaller.dll";
 
+// Event codes as GetNewAnswer reports them; 0 when no event is pending.
+enum DeviceEventCode : uint8_t {
+  kDeviceNoEvent = 0,
+  kDeviceAnswer = 1,
+  kDeviceCallerID = 2,
+  kDeviceHockOn = 3,
+  kDeviceHockOff = 4,
+  kDeviceDialNumber = 5,
+  kDeviceRing = 6,
+  kDeviceLineDisconnect = 7,
+  kDeviceMissedCall = 8,
+  kDeviceConnect = 9,
+  kDeviceDisConnect = 10,
+  kDeviceLineConnect = 20,
+};
+
 inline constexpr int kNewAnswerBufferSize = 300;
 inline constexpr int kCallerIDBufferSize = 300;
 inline constexpr int kDialNumberBufferSize = 100;

@@ -51,19 +51,6 @@ constexpr int kLineStatusRetries = 3;
 constexpr std::chrono::milliseconds kQueryRetryWait{70};
 constexpr int kTemplateLines = 8;
 
-constexpr uint8_t kPollNothing = 0;
-constexpr uint8_t kPollAnswer = 1;
-constexpr uint8_t kPollCallerID = 2;
-constexpr uint8_t kPollHockOn = 3;
-constexpr uint8_t kPollHockOff = 4;
-constexpr uint8_t kPollDialNumber = 5;
-constexpr uint8_t kPollRingCode = 6;
-constexpr uint8_t kPollLineDisconnect = 7;
-constexpr uint8_t kPollMissedCall = 8;
-constexpr uint8_t kPollDeviceConnect = 9;
-constexpr uint8_t kPollDeviceDisConnect = 10;
-constexpr uint8_t kPollLineConnect = 20;
-
 size_t CharacterCount(const std::string& utf8) {
   return text::Utf8ToUtf32(utf8).size();
 }
@@ -142,17 +129,17 @@ void DeviceMonitor::RunUnit(const char* failure_line, const std::function<void()
 }
 
 void DeviceMonitor::Poll() {
-  uint8_t code = kPollNothing;
+  uint8_t code = kDeviceNoEvent;
   try {
     code = device_->GetNewAnswer();
-    if (code != kPollNothing && context_.log.IsOn())
+    if (code != kDeviceNoEvent && context_.log.IsOn())
       WriteLine(kNewAnswerOK + std::to_string(code) + kTimeSeparator + context_.log.TimeText());
     ++poll_count_;
   } catch (const std::exception&) {
-    code = kPollNothing;
+    code = kDeviceNoEvent;
     WriteWithTime(kNewAnswerError);
   }
-  if (code == kPollNothing) {
+  if (code == kDeviceNoEvent) {
     RunTimers();
     return;
   }
@@ -162,17 +149,19 @@ void DeviceMonitor::Poll() {
 
 void DeviceMonitor::Dispatch(uint8_t code) {
   switch (code) {
-    case kPollAnswer: RunUnit(kAnswerError, [this] { OnAnswer(); }); break;
-    case kPollCallerID: RunUnit(kCallerIDError, [this] { OnCallerID(); }); break;
-    case kPollHockOn: RunUnit(kHockOnError, [this] { OnHockOn(); }); break;
-    case kPollHockOff: RunUnit(kHockOffError, [this] { OnHockOff(); }); break;
-    case kPollDialNumber: RunUnit(kDialNumberError, [this] { OnDialNumber(); }); break;
-    case kPollRingCode: RunUnit(kRingError, [this] { OnRing(); }); break;
-    case kPollLineDisconnect: RunUnit(kLineDisconnectError, [this] { OnLineDisconnect(); }); break;
-    case kPollMissedCall: RunUnit(kMissedCallError, [this] { OnMissedCall(); }); break;
-    case kPollDeviceConnect: RunUnit(kConnectError, [this] { OnDeviceConnect(); }); break;
-    case kPollDeviceDisConnect: RunUnit(kDisConnectError, [this] { OnDeviceDisConnect(); }); break;
-    case kPollLineConnect: RunUnit(kLineConnectError, [this] { OnLineConnect(); }); break;
+    case kDeviceAnswer: RunUnit(kAnswerError, [this] { OnAnswer(); }); break;
+    case kDeviceCallerID: RunUnit(kCallerIDError, [this] { OnCallerID(); }); break;
+    case kDeviceHockOn: RunUnit(kHockOnError, [this] { OnHockOn(); }); break;
+    case kDeviceHockOff: RunUnit(kHockOffError, [this] { OnHockOff(); }); break;
+    case kDeviceDialNumber: RunUnit(kDialNumberError, [this] { OnDialNumber(); }); break;
+    case kDeviceRing: RunUnit(kRingError, [this] { OnRing(); }); break;
+    case kDeviceLineDisconnect:
+      RunUnit(kLineDisconnectError, [this] { OnLineDisconnect(); });
+      break;
+    case kDeviceMissedCall: RunUnit(kMissedCallError, [this] { OnMissedCall(); }); break;
+    case kDeviceConnect: RunUnit(kConnectError, [this] { OnDeviceConnect(); }); break;
+    case kDeviceDisConnect: RunUnit(kDisConnectError, [this] { OnDeviceDisConnect(); }); break;
+    case kDeviceLineConnect: RunUnit(kLineConnectError, [this] { OnLineConnect(); }); break;
     default: break;  // not a known event: only the publication follows
   }
 }

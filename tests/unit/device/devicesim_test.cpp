@@ -29,16 +29,16 @@ TEST(ControlLanguage, CommandsQueueTheirEvents) {
     int16_t event_line;
     const char* text;
   } cases[] = {
-      {"ring 2", kSimRing, 2, ""},
-      {"callerid 3 +98 912 \"x\"", kSimCallerID, 3, "+98 912 \"x\""},
-      {"callerid 4", kSimCallerID, 4, ""},
-      {"answer 1", kSimAnswer, 1, ""},
-      {"hookoff 8", kSimHockOff, 8, ""},
-      {"hookon 8\r", kSimHockOn, 8, ""},
-      {"dial 1 0215", kSimDialNumber, 1, "0215"},
-      {"missed 9", kSimMissedCall, 9, ""},
-      {"linedown 0", kSimLineDisconnect, 0, ""},
-      {"lineup -3", kSimLineConnect, -3, ""},
+      {"ring 2", service::kDeviceRing, 2, ""},
+      {"callerid 3 +98 912 \"x\"", service::kDeviceCallerID, 3, "+98 912 \"x\""},
+      {"callerid 4", service::kDeviceCallerID, 4, ""},
+      {"answer 1", service::kDeviceAnswer, 1, ""},
+      {"hookoff 8", service::kDeviceHockOff, 8, ""},
+      {"hookon 8\r", service::kDeviceHockOn, 8, ""},
+      {"dial 1 0215", service::kDeviceDialNumber, 1, "0215"},
+      {"missed 9", service::kDeviceMissedCall, 9, ""},
+      {"linedown 0", service::kDeviceLineDisconnect, 0, ""},
+      {"lineup -3", service::kDeviceLineConnect, -3, ""},
       {"raw 15", 15, 0, ""},
       {"raw 265 2 abc", 265, 2, "abc"},
   };
@@ -73,7 +73,7 @@ TEST(SimulatedDevice, AnswersFromTheLastConnectUntilScripted) {
   EXPECT_EQ(device.LineStatus(), "Not Found");
   EXPECT_EQ(device.LineNumberText(), "-1");
   ASSERT_EQ(ExecuteControlLine(device, "connect 4 3120 ZS-1 FW 2.1"), "OK");
-  EXPECT_EQ(device.NextEvent(), kSimDeviceConnect);
+  EXPECT_EQ(device.NextEvent(), service::kDeviceConnect);
   EXPECT_EQ(device.Current().line_count, 4);
   EXPECT_EQ(device.LineNumberText(), "L04");
   EXPECT_EQ(device.LineStatus(), "3120");
@@ -96,7 +96,7 @@ TEST(SimulatedDevice, AnswersFromTheLastConnectUntilScripted) {
 TEST(SimulatedDevice, QueueHasALimit) {
   SimDevice device;
   for (size_t i = 0; i < SimDevice::kQueueLimit; ++i)
-    ASSERT_TRUE(device.Queue(SimEvent{kSimRing, 1, "", 0}));
+    ASSERT_TRUE(device.Queue(SimEvent{service::kDeviceRing, 1, "", 0}));
   EXPECT_EQ(ExecuteControlLine(device, "ring 1"), "ERR queue full");
 }
 
@@ -133,12 +133,14 @@ TEST(DemoScenario, EveryStepIsAValidCommand) {
   for (const auto* steps : {&DemoOpening(), &DemoRound()})
     for (const DemoStep& step : *steps)
       EXPECT_EQ(ExecuteControlLine(device, step.command), "OK") << step.command;
-  ASSERT_EQ(device.NextEvent(), kSimDeviceConnect);
+  ASSERT_EQ(device.NextEvent(), service::kDeviceConnect);
   EXPECT_EQ(device.Current().line_count, 8);
   std::set<uint16_t> codes;
   while (uint16_t code = device.NextEvent()) codes.insert(code);
-  for (uint16_t code : {kSimRing, kSimCallerID, kSimAnswer, kSimHockOn, kSimHockOff, kSimMissedCall,
-                        kSimDialNumber, kSimLineDisconnect, kSimLineConnect})
+  for (uint16_t code :
+       {service::kDeviceRing, service::kDeviceCallerID, service::kDeviceAnswer,
+        service::kDeviceHockOn, service::kDeviceHockOff, service::kDeviceMissedCall,
+        service::kDeviceDialNumber, service::kDeviceLineDisconnect, service::kDeviceLineConnect})
     EXPECT_TRUE(codes.count(code)) << code;
 }
 
