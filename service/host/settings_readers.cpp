@@ -75,6 +75,12 @@ std::string SettingsStore::ReadPassword(const std::string& name) {
   return ReadText(name);
 }
 
+int32_t BoundCallLogTimeout(int32_t seconds) {
+  if (seconds < 1) return kCallLogTimeoutDefault;
+  if (seconds > kCallLogTimeoutMax) return kCallLogTimeoutMax;
+  return seconds;
+}
+
 SettingsReaders::SettingsReaders(platform::Registry& registry, DiagnosticLog& log)
     : store_(registry), log_(log) {}
 
@@ -123,10 +129,7 @@ std::string SettingsReaders::CallLogResource() {
 }
 
 int32_t SettingsReaders::CallLogTimeout() {
-  const int32_t timeout = store_.ReadInteger("CallLogTimeout", 5);
-  if (timeout < 1) return 5;
-  if (timeout > 60) return 60;
-  return timeout;
+  return BoundCallLogTimeout(store_.ReadInteger("CallLogTimeout", kCallLogTimeoutDefault));
 }
 
 std::string SettingsReaders::StatusBaseURL() {

@@ -18,6 +18,12 @@ namespace zarvo::service {
 
 inline constexpr char kSettingsKeyPath[] = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
 
+// `CallLogTimeout` bounds: below 1 counts as the default, above the
+// maximum as the maximum.
+inline constexpr int32_t kCallLogTimeoutDefault = 5;
+inline constexpr int32_t kCallLogTimeoutMax = 60;
+int32_t BoundCallLogTimeout(int32_t seconds);
+
 class SettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -13,12 +13,6 @@
 
 namespace zarvo::service {
 
-// `CallLogTimeout` bounds: below 1 counts as the default, above the
-// maximum as the maximum.
-inline constexpr int32_t kCallLogTimeoutDefault = 5;
-inline constexpr int32_t kCallLogTimeoutMax = 60;
-int32_t BoundCallLogTimeout(int32_t seconds);
-
 class TThreadEvent : public UplinkThread {
  public:
   TThreadEvent(UplinkContext context, std::string event_text, const CallLogSettings& settings);
