@@ -92,7 +92,6 @@ class BoundLibrary : public DeviceLibrary {
   BoundLibrary(std::shared_ptr<platform::DynamicLibrary> library, const DeviceEntryPoints& points)
       : library_(std::move(library)), p_(points) {}
 
-  std::string GetVerDll() override { return WideCall("GetVerDll", p_.GetVerDll); }
   uint8_t GetNewAnswer() override {
     return Guarded("GetNewAnswer", [&] {
       std::vector<char> buffer = SpaceBuffer(kNewAnswerBufferSize);

@@ -1,7 +1,8 @@
 // device_library.h - the device library as the device monitor calls it.
 //
-// `DeviceLibrary` is the monitor's view of the sixteen entry points: texts
-// come back as trimmed UTF-8, line numbers as plain integers, and a call that
+// `DeviceLibrary` is the monitor's view of the entry points it polls (the
+// sixteenth, GetVerDll, is called once, through CallGetVerDll): texts come
+// back as trimmed UTF-8, line numbers as plain integers, and a call that
 // fails throws DeviceCallError, which the calling handler catches like any
 // other failure of its step. `BindDeviceLibrary` makes one from the entry
 // points of a loaded library; tests give the monitor a scripted one.
@@ -33,7 +34,6 @@ class DeviceLibrary {
  public:
   virtual ~DeviceLibrary() = default;
 
-  virtual std::string GetVerDll() = 0;
   // The pending event's code (low 8 bits of the result), 0 when none.
   virtual uint8_t GetNewAnswer() = 0;
   virtual LineFetch GetAnswer() = 0;

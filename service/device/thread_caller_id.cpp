@@ -38,7 +38,8 @@ void TThreadCallerID::Execute() {
   // The host releases the library once this thread has ended; the thread
   // keeps its own reference while it calls into it.
   host_.SetDeviceLibrary(library);
-  if (GetVerDllFn get_ver_dll = ResolveGetVerDll(*library)) {
+  const GetVerDllFn get_ver_dll = ResolveGetVerDll(*library);
+  if (get_ver_dll) {
     log.WriteWithTime(kDllAccessOK);
     try {
       CallGetVerDll(get_ver_dll);
@@ -48,8 +49,7 @@ void TThreadCallerID::Execute() {
     state.DllAccessOK = true;
   }
   DeviceEntryPoints points;
-  points.GetVerDll = ResolveGetVerDll(*library);
-  if (!points.GetVerDll || !ResolveOthers(*library, points)) return;
+  if (!get_ver_dll || !ResolveOthers(*library, points)) return;
 
   std::unique_ptr<DeviceLibrary> device = BindDeviceLibrary(library, points);
   monitor.AttachDevice(*device);

@@ -45,7 +45,6 @@ class ScriptedDevice : public service::DeviceLibrary {
     return n;
   }
 
-  std::string GetVerDll() override { return Call("GetVerDll"), "sim"; }
   uint8_t GetNewAnswer() override {
     Call("GetNewAnswer");
     if (events.empty()) return 0;
