@@ -266,7 +266,7 @@ void DeviceMonitor::OnDeviceConnect() {
     lines.push_back(StatusDigitEntry(digit, yesterday));
   }
   for (int i = line_count_ + 1; i <= kTemplateLines; ++i) lines.push_back(TemplateEntry());
-  DeviceEntry device{true, line_count_, serial_, firmware, model_};
+  const DeviceEntry device{true, line_count_, serial_, firmware};
   status_.Rebuild(ServiceValues(), device, lines);
 
   CallLogSettings call_log;
@@ -286,14 +286,12 @@ void DeviceMonitor::OnDeviceConnect() {
 }
 
 void DeviceMonitor::OnDeviceDisConnect() {
-  model_ = " ";
   device_->GetDeviceDisConnect();
   WriteWithTime(kDisConnectOK);
   const time::LocalDateTime now = context_.clock.Now();
   std::vector<LineEntry> lines(kTemplateLines, TemplateEntry());
   DeviceEntry device;
   device.connected = false;
-  device.model = model_;
   status_.Rebuild(ServiceValues(), device, lines);
 
   CallEvent event;

@@ -77,8 +77,6 @@ class DeviceMonitor {
   const std::string& HistoryFilePath() const { return history_file_.Path(); }
   int PollCount() const { return poll_count_; }
   int16_t LineCount() const { return line_count_; }
-  const std::string& DeviceSerial() const { return serial_; }
-  const CallLogSettings& CallLog() const { return call_log_; }
 
   // Makes the publications fail (as when memory runs out) until cleared.
   void FailPublicationForTesting(bool fail) { fail_publication_ = fail; }
@@ -135,7 +133,6 @@ class DeviceMonitor {
   LineCallTable line_calls_{};
   int16_t line_count_ = 0;
   std::string serial_;
-  std::string model_ = " ";
   std::string local_ip_;
   CallLogSettings call_log_;
   bool fail_publication_ = false;

@@ -117,11 +117,6 @@ void StatusModel::Rebuild(const ServiceEntry& service, const DeviceEntry& device
   doc_.Replace(std::move(doc));
 }
 
-bool StatusModel::HasLine(int line) const {
-  const std::string name = LineName(line);
-  return doc_.Doc().FindMember(name.c_str()) != doc_.Doc().MemberEnd();
-}
-
 std::optional<LineEntry> StatusModel::FindLine(int line) const {
   const std::string name = LineName(line);
   auto it = doc_.Doc().FindMember(name.c_str());

@@ -80,8 +80,6 @@ class StatusModel {
   void Rebuild(const ServiceEntry& service, const DeviceEntry& device,
                const std::vector<LineEntry>& lines);
 
-  // True when "LineN" is a member.
-  bool HasLine(int line) const;
   // The first "LineN" member as an entry; nullopt when there is none. An
   // entry whose members cannot be read throws std::runtime_error.
   std::optional<LineEntry> FindLine(int line) const;
