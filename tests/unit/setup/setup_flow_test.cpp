@@ -13,13 +13,15 @@
 #include <deque>
 
 #include "platform/desktop_windows.h"
+#include "tests/fakes/fake_desktop.h"
 #include "tests/fakes/memory_registry.h"
+#include "tests/fakes/service_settings.h"
 #include "tests/fakes/temp_root.h"
 
 namespace zarvo::setup {
 namespace {
 
-const std::string kSettingsPath = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
+const std::string kSettingsPath = testing::kServiceSettingsKey;
 
 class ScriptedForms : public TSetupForms {
  public:
@@ -158,20 +160,8 @@ TEST_F(SetupFlowTest, RefusedCustomWriteLeavesTheFlowWithoutInstalling) {
   EXPECT_EQ(forms.shown, (std::vector<std::string>{"start", "settings"})) << "no timer";
 }
 
-class FakeDesktop : public platform::DesktopWindows {
- public:
-  bool EnumerateTopLevelWindows(std::vector<platform::TopLevelWindow>& out) override {
-    out = windows;
-    return enumerates;
-  }
-  void TerminateProcess(int64_t process_id) override { terminated.push_back(process_id); }
-  std::vector<platform::TopLevelWindow> windows;
-  bool enumerates = true;
-  std::vector<int64_t> terminated;
-};
-
 TEST(SweepTest, EndsEveryProcessWithALogViewerWindow) {
-  FakeDesktop desktop;
+  testing::FakeDesktop desktop;
   desktop.windows = {{"TFrmLog", 100}, {"tfrmlog", 101}, {"TFrmLogX", 102},
                      {"TFrmLog", 0},   {"Other", 104},   {"TFrmLog", 105}};
   std::vector<std::string> messages;

@@ -13,8 +13,10 @@
 #include "platform/paths.h"
 #include "setup/flow/setup_flow.h"
 #include "tests/fakes/fake_clock.h"
+#include "tests/fakes/fake_desktop.h"
 #include "tests/fakes/fake_service_manager.h"
 #include "tests/fakes/memory_registry.h"
+#include "tests/fakes/service_settings.h"
 #include "tests/fakes/temp_root.h"
 
 namespace zarvo::setup {
@@ -23,22 +25,9 @@ namespace {
 using std::chrono::milliseconds;
 using testing::FakeServiceManager;
 
-const std::string kSettingsPath = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
+const std::string kSettingsPath = testing::kServiceSettingsKey;
 const uint8_t kServiceBytes[] = {0x7F, 'E', 'L', 'F', 9};
 const uint8_t kDllBytes[] = {'d', 'l', 'l'};
-
-class FakeDesktop : public platform::DesktopWindows {
- public:
-  bool EnumerateTopLevelWindows(std::vector<platform::TopLevelWindow>& list) override {
-    list = windows;
-    return enumerates;
-  }
-  void TerminateProcess(int64_t process_id) override { terminated.push_back(process_id); }
-
-  std::vector<platform::TopLevelWindow> windows;
-  bool enumerates = true;
-  std::vector<int64_t> terminated;
-};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -78,7 +67,7 @@ class UnattendedInstallTest : public ::testing::Test {
   std::unique_ptr<FakeServiceManager> manager_ = std::make_unique<FakeServiceManager>();
   std::unique_ptr<platform::ProgramResources> resources_;
   testing::FakeClock clock_;
-  FakeDesktop desktop_;
+  testing::FakeDesktop desktop_;
   std::ostringstream out_;
   std::ostringstream err_;
 };

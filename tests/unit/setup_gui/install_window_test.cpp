@@ -22,6 +22,7 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_service_manager.h"
 #include "tests/fakes/memory_registry.h"
+#include "tests/fakes/service_settings.h"
 #include "tests/fakes/temp_root.h"
 #include "tests/unit/setup_gui/modal_script.h"
 
@@ -30,7 +31,7 @@ namespace {
 
 using zarvo::testing::FakeServiceManager;
 
-const std::string kSettingsPath = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
+const std::string kSettingsPath = zarvo::testing::kServiceSettingsKey;
 const uint8_t kServiceBytes[] = {0x7F, 'E', 'L', 'F', 1};
 const uint8_t kDllBytes[] = {'d', 'l', 'l'};
 // The timer's second, and room for a slow machine.
