@@ -15,7 +15,6 @@ namespace {
 
 constexpr char kNewAnswerError[] = "Service NewAnswer Error Line 430 : ";
 constexpr char kNewAnswerOK[] = "Service NewAnswer OK  Ans = ";
-constexpr char kTimeSeparator[] = " : ";
 
 constexpr char kGetDeviceConnectOK[] = "Service GetDeviceConnect OK : ";
 constexpr char kGetFirmwareOK[] = "Service GetFirmware_Ver OK : ";
@@ -31,7 +30,8 @@ constexpr char kDisConnectOK[] = "Service GetDeviceDisConnect OK :";
 constexpr char kDisConnectError[] = "Service GetDeviceDisConnect Error Line 1810 : ";
 constexpr char kPublicationError[] = "Service GetLineConnect Error Line 1953 : ";
 
-// Failure lines of the line handlers, by event code.
+// Failure lines of the line handlers, by event code (kMissedCallError is
+// the class's: the ring timer writes it too).
 constexpr char kAnswerError[] = "Service Answer Error Line 694 : ";
 constexpr char kCallerIDError[] = "Service GetCallerID Error Line 827 :";
 constexpr char kHockOnError[] = "Service GetHockOn Error Line 729 :";
@@ -39,7 +39,6 @@ constexpr char kHockOffError[] = "Service GetHockOff Error Line 1112 : ";
 constexpr char kDialNumberError[] = "Service GetDialNumber2 Error Line 1280 : ";
 constexpr char kRingError[] = "Service GetRing Error Line 1363 : ";
 constexpr char kLineDisconnectError[] = "Service GetLineDisconnect Error Line 1437 : ";
-constexpr char kMissedCallError[] = "Service GetMissedCall Error Line 1537 : ";
 constexpr char kLineConnectError[] = "Service GetLineConnect Error Line 1885 : ";
 
 constexpr char kLineCountUnknown[] = "-1";

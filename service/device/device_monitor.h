@@ -123,6 +123,11 @@ class DeviceMonitor {
   void WriteLine(const std::string& text);
   void WriteWithTime(const std::string& prefix);
 
+  // Trace texts of both the dispatch (device_monitor.cpp) and the line
+  // handlers and timers (line_events.cpp).
+  static constexpr char kTimeSeparator[] = " : ";
+  static constexpr char kMissedCallError[] = "Service GetMissedCall Error Line 1537 : ";
+
   DeviceMonitorContext context_;
   DeviceLibrary* device_ = nullptr;
   int poll_count_ = 0;

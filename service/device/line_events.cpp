@@ -15,8 +15,6 @@
 namespace zarvo::service {
 namespace {
 
-constexpr char kTimeSeparator[] = " : ";
-
 constexpr char kAnswerOK[] = "Service Answer OK : ";
 constexpr char kCallerIDOK[] = "Service GetCallerID OK Tel ";
 constexpr char kHockOnOK[] = "Service GetHockOn OK, Line";
@@ -34,7 +32,6 @@ constexpr char kLineConnectOK[] = "Service GetLineConnect OK :";
 constexpr char kDialNumberTimer[] = "Service Dial Number : ";
 constexpr char kMissCallNumberTimer[] = "Service MissCall Number : ";
 constexpr char kSecondBetweenTimer[] = "Service Second Between : ";
-constexpr char kMissedCallError[] = "Service GetMissedCall Error Line 1537 : ";
 
 // Digits this many seconds or more after the previous ones are tones.
 constexpr int64_t kDigitsWithinSeconds = 9;
