@@ -71,7 +71,6 @@ void TCallerID_Service::ServiceCreate() {
 void TCallerID_Service::StartServing() {
   std::lock_guard lock(host_lock_);
   if (FServer->Active()) return;
-  FServer->ClearBindings();
   const int32_t port = settings_.Port();
   state_.ServicePort = port;
   FServer->SetPort(static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFF));
@@ -92,7 +91,6 @@ void TCallerID_Service::StopServing() {
   state_.ServiceStopping = true;
   if (deps_.web) deps_.web->EndAllSessions();
   FServer->Deactivate();
-  FServer->ClearBindings();
   if (device_thread_) device_thread_->Terminate();
   if (status_thread_) status_thread_->Terminate();
   if (call_history_thread_) call_history_thread_->Terminate();

@@ -368,16 +368,9 @@ HttpServer::~HttpServer() {
   Deactivate();
 }
 
-void HttpServer::ClearBindings() {
-  std::lock_guard lock(mutex_);
-  has_port_ = false;
-  port_ = 0;
-}
-
 void HttpServer::SetPort(uint16_t port) {
   std::lock_guard lock(mutex_);
   port_ = port;
-  has_port_ = true;
 }
 
 void HttpServer::Activate() {

@@ -46,8 +46,7 @@ class HttpServer {
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // Forgets the port; the next activation needs a new one.
-  void ClearBindings();
+  // The port the next activation binds (0: any free one).
   void SetPort(uint16_t port);
   // Starts listening; throws std::runtime_error when the port cannot be
   // bound (another program holds it). Does nothing when already active.
@@ -66,7 +65,6 @@ class HttpServer {
   HttpServerLimits limits_;
   mutable std::mutex mutex_;
   uint16_t port_ = 0;
-  bool has_port_ = false;
   std::unique_ptr<Running> running_;
 };
 
