@@ -22,7 +22,6 @@
 namespace zarvo::service {
 
 inline constexpr char kServiceName[] = "CallerID_Service";
-inline constexpr char kServiceDisplayName[] = "ZarvoCallerID Orvelle Tamsk";
 
 // The local web interface as the host sees it: it answers requests and can
 // end all its sessions.
