@@ -105,18 +105,16 @@ TWebModule1::TWebModule1(TWebModuleShared& shared, HostState& state, const HttpR
                     }) {}
 
 void TWebModule1::HandleRequest() {
-  bool handled = false;
-  WebModuleBeforeDispatch(handled);
-  if (handled) return;
+  WebModuleBeforeDispatch();
   const RequestTarget target = SplitTarget(Request.target);
   if (TDSHTTPWebDispatcher::Matches(target.path)) {
     DSHTTPWebDispatcher1.Dispatch(Request, target, Response);
     return;
   }
-  WebActionItem1Action(handled);
+  WebActionItem1Action();
 }
 
-void TWebModule1::WebModuleBeforeDispatch(bool& /*handled*/) {
+void TWebModule1::WebModuleBeforeDispatch() {
   // Any page may call the API, so every answer allows any origin.
   Response.SetHeader(kAllowOriginHeader, kAllowOrigin);
   Response.SetHeader(kAllowMethodsHeader, kAllowMethods);
@@ -151,11 +149,10 @@ void TWebModule1::PageProducer1HTMLTag(std::string_view tag_name, std::string_vi
       std::string(kLoopbackAddress) + ":" + std::to_string(static_cast<uint32_t>(port) & 0xFFFF);
 }
 
-void TWebModule1::WebActionItem1Action(bool& handled) {
+void TWebModule1::WebActionItem1Action() {
   Response.status = 200;
   Response.SetHeader("Content-Type", kContentTypeHtml);
   Response.body = PageProducer1.Content();
-  handled = true;
 }
 
 WebRequestLayer::WebRequestLayer(std::shared_ptr<platform::Clock> clock,

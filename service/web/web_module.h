@@ -55,11 +55,11 @@ class TWebModule1 {
   // dispatcher and the default action.
   void HandleRequest();
 
-  void WebModuleBeforeDispatch(bool& handled);
+  void WebModuleBeforeDispatch();
   const TDSServerClass& DSServerClass1GetClass();
   void PageProducer1HTMLTag(std::string_view tag_name, std::string_view tag_params,
                             std::string& replace_text);
-  void WebActionItem1Action(bool& handled);
+  void WebActionItem1Action();
 
  private:
   HostState& state_;
