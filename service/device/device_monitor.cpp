@@ -320,12 +320,8 @@ std::string CallerIDNumberText(const std::string& delivered) {
     s.remove_prefix(2);
     base = 16;
   }
-  if (s.empty()) return delivered;
-  for (char c : s) {
-    const bool digit = c >= '0' && c <= '9';
-    const bool hex = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!digit && !(base == 16 && hex)) return delivered;
-  }
+  // For an unsigned type from_chars takes digits of `base` only: no sign,
+  // no "0x", no blanks; reading to the end means every character was one.
   uint64_t value = 0;
   const auto result = std::from_chars(s.data(), s.data() + s.size(), value, base);
   if (result.ec != std::errc() || result.ptr != s.data() + s.size()) return delivered;

@@ -72,6 +72,17 @@ TEST(CallerIDNumber, ReadsWholeUnsignedIntegersOnly) {
       {"$", "$"},
       {"0x", "0x"},
       {"+$1F", "+$1F"},
+      // No second sign, prefix or blank after the one allowed prefix.
+      {"++12", "++12"},
+      {"+-12", "+-12"},
+      {"$+1F", "$+1F"},
+      {"$-1F", "$-1F"},
+      {"$0x1F", "$0x1F"},
+      {"0x-1", "0x-1"},
+      {"+0x1F", "+0x1F"},
+      {" 12", " 12"},
+      {"+ 12", "+ 12"},
+      {"12 ", "12 "},
       {"", ""},
       {"Private", "Private"},
   };
