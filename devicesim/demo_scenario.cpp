@@ -34,22 +34,13 @@ const std::vector<DemoStep>& DemoRound() {
 DemoPlayer::DemoPlayer(SimDevice& device) : device_(device), thread_([this] { Run(); }) {}
 
 DemoPlayer::~DemoPlayer() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  cv_.notify_all();
+  stop_.Set();
   thread_.join();
-}
-
-bool DemoPlayer::Wait(milliseconds d) {
-  std::unique_lock lock(mutex_);
-  return !cv_.wait_for(lock, d, [this] { return stopping_; });
 }
 
 bool DemoPlayer::Play(const std::vector<DemoStep>& steps) {
   for (const DemoStep& step : steps) {
-    if (!Wait(step.delay)) return false;
+    if (stop_.WaitFor(step.delay)) return false;
     ExecuteControlLine(device_, step.command);
   }
   return true;

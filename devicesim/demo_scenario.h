@@ -10,11 +10,10 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "common/sync/stop_signal.h"
 #include "devicesim/sim_device.h"
 
 namespace zarvo::devicesim {
@@ -39,14 +38,11 @@ class DemoPlayer {
 
  private:
   void Run();
-  // Waits `d`; false when the player is being stopped.
-  bool Wait(std::chrono::milliseconds d);
+  // False when the player was stopped before the last step.
   bool Play(const std::vector<DemoStep>& steps);
 
   SimDevice& device_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool stopping_ = false;
+  sync::StopSignal stop_;
   std::thread thread_;
 };
 
