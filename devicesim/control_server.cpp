@@ -3,6 +3,7 @@
 #include "devicesim/control_server.h"
 
 #include <charconv>
+#include <cstdint>
 #include <stdexcept>
 #include <thread>
 
@@ -13,6 +14,7 @@
 // clang-format on
 
 #include "devicesim/control_commands.h"
+#include "platform/socket_handles.h"
 
 namespace zarvo::devicesim {
 namespace {
@@ -94,14 +96,18 @@ struct ControlServer::Impl {
   Impl(SimDevice& device, const ControlAddress& address)
       : device(device), acceptor(io), work(net::make_work_guard(io)) {
     const tcp::endpoint endpoint(net::ip::make_address(address.host), address.port);
+    const std::string where =
+        "control channel " + address.host + ":" + std::to_string(address.port) + ": ";
     boost::system::error_code ec;
     acceptor.open(endpoint.protocol(), ec);
-    if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
-    if (!ec) acceptor.bind(endpoint, ec);
+    if (ec) throw std::runtime_error(where + ec.message());
+    // Rebinding past TIME_WAIT, but never sharing the port with another
+    // program (see platform/socket_handles.h).
+    if (!platform::PrepareListeningSocket(static_cast<std::intptr_t>(acceptor.native_handle())))
+      throw std::runtime_error(where + "the socket options were refused");
+    acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
-    if (ec)
-      throw std::runtime_error("control channel " + address.host + ":" +
-                               std::to_string(address.port) + ": " + ec.message());
+    if (ec) throw std::runtime_error(where + ec.message());
     port = acceptor.local_endpoint().port();
     Accept();
     thread = std::thread([this] { io.run(); });
