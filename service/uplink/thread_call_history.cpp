@@ -43,9 +43,10 @@ void TThreadCallHistory::Execute() {
                                                         settings.CallHistoryAuthPassword());
 
   if (!login_base_url.empty()) {
-    Login_Password = settings.CallHistoryPassword();
+    // Read only when a login is configured, the password before the method.
+    const std::string password = settings.CallHistoryPassword();
     const LoginSettings login{JoinURL(login_base_url, login_resource),
-                              ReduceLoginMethod(settings.CallHistoryLoginMethod()), Login_Password};
+                              ReduceLoginMethod(settings.CallHistoryLoginMethod()), password};
     auto RESTClient_CallHistoryLogin = context_.http->Create();
     const platform::HttpClientRequest RESTRequest_CallHistoryLogin =
         LoginRequest(login, Login_Username, HTTPBasicAuthenticator_CallHistory);

@@ -34,7 +34,6 @@ class TThreadCallHistory : public UplinkThread {
 
  private:
   const std::string Login_Username;
-  std::string Login_Password;
   const std::string CallHistory_BaseURL;
 };
 

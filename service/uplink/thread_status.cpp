@@ -36,9 +36,10 @@ void TThreadStatus::Execute() {
                                                    settings.StatusAuthPassword());
 
   if (!login_base_url.empty()) {
-    Login_Password = settings.StatusLoginPassword();
+    // Read only when a login is configured, the password before the method.
+    const std::string password = settings.StatusLoginPassword();
     const LoginSettings login{JoinURL(login_base_url, login_resource),
-                              ReduceLoginMethod(settings.StatusLoginMethod()), Login_Password};
+                              ReduceLoginMethod(settings.StatusLoginMethod()), password};
     auto RESTClient_StatusLogin = context_.http->Create();
     const platform::HttpClientRequest RESTRequest_StatusLogin =
         LoginRequest(login, Login_Username, HTTPBasicAuthenticator_Status);

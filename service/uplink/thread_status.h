@@ -27,7 +27,6 @@ class TThreadStatus : public UplinkThread {
   void LogLoginAnswer(int status);
 
   const std::string Login_Username;
-  std::string Login_Password;
   const std::string Status_BaseURL;
 };
 
