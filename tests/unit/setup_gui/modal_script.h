@@ -18,7 +18,19 @@
 #include <deque>
 #include <functional>
 
+#include "setup/flow/setup_flow.h"
+
 namespace zarvo::setup::guitest {
+
+// The flow's forms for a test that builds one form itself: nothing is
+// shown, nothing quits.
+class NoForms : public TSetupForms {
+ public:
+  void ShowStartForm(TSetupFlow&) override {}
+  void ShowSettingsForm(TSetupFlow&) override {}
+  void Quit() override {}
+  void EnableTimer() override {}
+};
 
 class ModalScript : public QObject {
  public:

@@ -95,14 +95,6 @@ const QStringList kUrlRows = {"CallLogBaseURL", "StatusBaseURL", "StatusLoginBas
                               "CallHistoryBaseURL", "CallHistoryLoginBaseURL"};
 const QString kRle = QString(QChar(0x202B));
 
-class NoForms : public TSetupForms {
- public:
-  void ShowStartForm(TSetupFlow&) override {}
-  void ShowSettingsForm(TSetupFlow&) override {}
-  void Quit() override {}
-  void EnableTimer() override {}
-};
-
 }  // namespace
 
 class SettingsFormTest : public QObject {
@@ -360,58 +352,51 @@ class SettingsFormTest : public QObject {
     QCOMPARE(form_->Txt_CallHistoryFilePath->text(), persian);
   }
 
-  void urlRuleWhenLeavingTheBox_data() {
+  // The URL and login-method rules, checked when the box is left; a
+  // refused text shows the rule's message.
+  void rulesWhenLeavingTheBox_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("message");
+    const QString url = kRle + QString::fromUtf8("آدرس API باید با //:http و یا //:https شروع شود");
+    const QString method = kRle + QString::fromUtf8("متد لاگین فقط میتواند POST و یا GET باشد.");
     for (const QString& box : kUrlRows)
-      QTest::newRow(qPrintable(box + " blanks before http")) << box << "  http://127.0.0.1" << true;
-    QTest::newRow("no scheme") << "StatusBaseURL"
-                               << "www.example.com" << true;
-    QTest::newRow("ftp") << "CallHistoryBaseURL"
-                         << "ftp://127.0.0.1" << true;
-    QTest::newRow("mixed case https") << "CallLogBaseURL"
-                                      << "Https://www.example.com" << false;
-    QTest::newRow("http") << "StatusLoginBaseURL"
-                          << "http://127.0.0.1:4800" << false;
-    QTest::newRow("empty") << "CallHistoryLoginBaseURL"
-                           << "" << false;
-    QTest::newRow("blank") << "CallHistoryLoginBaseURL"
-                           << "   " << false;
-  }
-  void urlRuleWhenLeavingTheBox() {
-    QFETCH(QString, box);
-    QFETCH(QString, text);
-    QFETCH(bool, refused);
-    Show();
-    if (refused) script_->AnswerMessage();
-    LeaveBox(Find<QLineEdit>("Txt_" + box), text, refused,
-             kRle + QString::fromUtf8("آدرس API باید با //:http و یا //:https شروع شود"));
-  }
-
-  void methodRuleWhenLeavingTheBox_data() {
-    QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("refused");
+      QTest::newRow(qPrintable("url: " + box + " blanks before http"))
+          << box << "  http://127.0.0.1" << true << url;
+    QTest::newRow("url: no scheme") << "StatusBaseURL"
+                                    << "www.example.com" << true << url;
+    QTest::newRow("url: ftp") << "CallHistoryBaseURL"
+                              << "ftp://127.0.0.1" << true << url;
+    QTest::newRow("url: mixed case https") << "CallLogBaseURL"
+                                           << "Https://www.example.com" << false << url;
+    QTest::newRow("url: http") << "StatusLoginBaseURL"
+                               << "http://127.0.0.1:4800" << false << url;
+    QTest::newRow("url: empty") << "CallHistoryLoginBaseURL"
+                                << "" << false << url;
+    QTest::newRow("url: blank") << "CallHistoryLoginBaseURL"
+                                << "   " << false << url;
     for (const char* box : {"StatusLoginMethod", "CallHistoryLoginMethod"}) {
-      QTest::newRow((std::string(box) + " PUT").c_str()) << box << "PUT" << true;
-      QTest::newRow((std::string(box) + " get").c_str()) << box << "get" << false;
+      QTest::newRow((std::string("method: ") + box + " PUT").c_str())
+          << box << "PUT" << true << method;
+      QTest::newRow((std::string("method: ") + box + " get").c_str())
+          << box << "get" << false << method;
     }
-    QTest::newRow("post with blanks") << "StatusLoginMethod"
-                                      << " post " << false;
-    QTest::newRow("empty") << "StatusLoginMethod"
-                           << "" << false;
-    QTest::newRow("gett") << "CallHistoryLoginMethod"
-                          << "gett" << true;
+    QTest::newRow("method: post with blanks") << "StatusLoginMethod"
+                                              << " post " << false << method;
+    QTest::newRow("method: empty") << "StatusLoginMethod"
+                                   << "" << false << method;
+    QTest::newRow("method: gett") << "CallHistoryLoginMethod"
+                                  << "gett" << true << method;
   }
-  void methodRuleWhenLeavingTheBox() {
+  void rulesWhenLeavingTheBox() {
     QFETCH(QString, box);
     QFETCH(QString, text);
     QFETCH(bool, refused);
+    QFETCH(QString, message);
     Show();
     if (refused) script_->AnswerMessage();
-    LeaveBox(Find<QLineEdit>("Txt_" + box), text, refused,
-             kRle + QString::fromUtf8("متد لاگین فقط میتواند POST و یا GET باشد."));
+    LeaveBox(Find<QLineEdit>("Txt_" + box), text, refused, message);
   }
 
   void testPortAnswers_data() {
@@ -531,7 +516,7 @@ class SettingsFormTest : public QObject {
     QCOMPARE(box->text(), text);
   }
 
-  NoForms forms_;
+  guitest::NoForms forms_;
   zarvo::testing::MemoryRegistry registry_;
   std::unique_ptr<zarvo::testing::TempRoot> root_;
   std::string folder_;

@@ -21,14 +21,6 @@ const QString kContinue = QString::fromUtf8("ادامه نصب");
 // Pe and gaf: letters Persian has and Arabic fonts may lack.
 const char32_t kPersianLetters[] = {0x067E, 0x06AF};
 
-class NoForms : public TSetupForms {
- public:
-  void ShowStartForm(TSetupFlow&) override {}
-  void ShowSettingsForm(TSetupFlow&) override {}
-  void Quit() override {}
-  void EnableTimer() override {}
-};
-
 bool HasPersianGlyphs(const QFont& font) {
   const QFontMetrics metrics(font);
   for (char32_t letter : kPersianLetters)
@@ -188,7 +180,7 @@ class StartFormTest : public QObject {
   }
 
  private:
-  NoForms forms_;
+  guitest::NoForms forms_;
   zarvo::testing::MemoryRegistry registry_;
   std::unique_ptr<TSetupFlow> flow_;
   std::unique_ptr<TForm2> form_;
