@@ -54,38 +54,6 @@ size_t CharacterCount(const std::string& utf8) {
   return text::Utf8ToUtf32(utf8).size();
 }
 
-// The line entry a status digit stands for; 5 to 9 give the empty entry.
-LineEntry StatusDigitEntry(char32_t digit, const std::string& yesterday) {
-  LineEntry e;
-  e.id = kNoCallID;
-  e.date = yesterday;
-  e.sent = 1;
-  switch (digit) {
-    case '0':
-      e.code = kCodeInaccessible;
-      e.status = kStatusInaccessible;
-      break;
-    case '1':
-      e.code = kCodeHangUp;
-      e.status = kStatusHangUp;
-      break;
-    case '2':
-      e.code = kCodeDisconnect;
-      e.status = kStatusDisconnect;
-      break;
-    case '3':
-      e.code = kCodeIdle;
-      e.status = kStatusIdle;
-      break;
-    case '4':
-      e.code = kCodeDial;
-      e.status = kStatusIdle;
-      break;
-    default: return LineEntry::Empty();
-  }
-  return e;
-}
-
 }  // namespace
 
 DeviceMonitor::DeviceMonitor(DeviceMonitorContext context) : context_(context) {}
@@ -182,14 +150,30 @@ std::string DeviceMonitor::Yesterday(const time::LocalDateTime& now) const {
   return platform::LocaleDateTimeText(time::YesterdayMidnight(now));
 }
 
-LineEntry DeviceMonitor::RestEntry(const time::LocalDateTime& now) const {
+LineEntry DeviceMonitor::NoCallEntry(int code, const char* status,
+                                     const time::LocalDateTime& now) const {
   LineEntry e;
-  e.code = kCodeIdle;
-  e.status = kStatusIdle;
+  e.code = code;
+  e.status = status;
   e.id = kNoCallID;
   e.date = Yesterday(now);
   e.sent = 1;
   return e;
+}
+
+LineEntry DeviceMonitor::RestEntry(const time::LocalDateTime& now) const {
+  return NoCallEntry(kCodeIdle, kStatusIdle, now);
+}
+
+LineEntry DeviceMonitor::StatusDigitEntry(char32_t digit, const time::LocalDateTime& now) const {
+  switch (digit) {
+    case '0': return NoCallEntry(kCodeInaccessible, kStatusInaccessible, now);
+    case '1': return NoCallEntry(kCodeHangUp, kStatusHangUp, now);
+    case '2': return NoCallEntry(kCodeDisconnect, kStatusDisconnect, now);
+    case '3': return NoCallEntry(kCodeIdle, kStatusIdle, now);
+    case '4': return NoCallEntry(kCodeDial, kStatusIdle, now);
+    default: return LineEntry::Empty();
+  }
 }
 
 LineEntry DeviceMonitor::TemplateEntry() const {
@@ -251,7 +235,6 @@ void DeviceMonitor::OnDeviceConnect() {
   WriteWithTime(kGetLineStatusOK);
 
   const time::LocalDateTime now = clock.Now();
-  const std::string yesterday = Yesterday(now);
   const std::u32string digits = text::Utf8ToUtf32(status_text);
   std::vector<LineEntry> lines;
   for (int i = 1; i <= line_count_; ++i) {
@@ -262,7 +245,7 @@ void DeviceMonitor::OnDeviceConnect() {
       WriteLine(kGetLineStatusLine + std::to_string(i) + kGetLineStatusValue +
                 static_cast<char>(digit));
     }
-    lines.push_back(StatusDigitEntry(digit, yesterday));
+    lines.push_back(StatusDigitEntry(digit, now));
   }
   for (int i = line_count_ + 1; i <= kTemplateLines; ++i) lines.push_back(TemplateEntry());
   const DeviceEntry device{true, line_count_, serial_, firmware};

@@ -113,7 +113,11 @@ class DeviceMonitor {
 
   // Entries and texts of the moment `now`.
   std::string Yesterday(const time::LocalDateTime& now) const;
+  // An entry that belongs to no call, dated yesterday midnight.
+  LineEntry NoCallEntry(int code, const char* status, const time::LocalDateTime& now) const;
   LineEntry RestEntry(const time::LocalDateTime& now) const;
+  // The entry a status digit stands for; 5 to 9 give the empty entry.
+  LineEntry StatusDigitEntry(char32_t digit, const time::LocalDateTime& now) const;
   LineEntry TemplateEntry() const;
   ServiceEntry ServiceValues() const;
 

@@ -213,13 +213,7 @@ void DeviceMonitor::OnHockOff() {
     history_.AddOpen(entry.id, line, entry.number, now, kHistoryTypeIn);
     return;
   }
-  LineEntry hang_up;
-  hang_up.code = kCodeHangUp;
-  hang_up.status = kStatusHangUp;
-  hang_up.id = kNoCallID;
-  hang_up.date = Yesterday(now);
-  hang_up.sent = 1;
-  status_.ReplaceLine(line, hang_up);
+  status_.ReplaceLine(line, NoCallEntry(kCodeHangUp, kStatusHangUp, now));
 }
 
 void DeviceMonitor::OnDialNumber() {
@@ -278,13 +272,7 @@ void DeviceMonitor::OnLineDisconnect() {
   if (WarmingUp()) return;
   LookUp(line);
   const time::LocalDateTime now = context_.clock.Now();
-  LineEntry e;
-  e.code = kCodeDisconnect;
-  e.status = kStatusDisconnect;
-  e.id = kNoCallID;
-  e.date = Yesterday(now);
-  e.sent = 1;
-  status_.ReplaceLine(line, e);
+  status_.ReplaceLine(line, NoCallEntry(kCodeDisconnect, kStatusDisconnect, now));
   CallEvent event = LineEvent(kEventCodeLineDisconnect, kEventLineDisconnect, "", "", line, "");
   SetStart(event, now);
   Send(event);
