@@ -101,28 +101,29 @@ void CallHistoryModel::Complete(const std::string& id, int line, const time::Loc
          time::EventTimeText(end), type);
 }
 
+void CallHistoryModel::AppendMissed(const std::string& id, int line, const std::string& number,
+                                    const time::LocalDateTime& moment) {
+  const std::string date = time::EventDateText(moment);
+  const std::string time = time::EventTimeText(moment);
+  Append(id, line, number, date, time, date, time, kHistoryTypeMissed);
+}
+
 void CallHistoryModel::AddMissedForRecord(const TCallHistory& record) {
   MakeRoom();
-  const std::string date = time::EventDateText(record.Date);
-  const std::string time = time::EventTimeText(record.Date);
-  Append(record.ID, record.Line, record.Number, date, time, date, time, kHistoryTypeMissed);
+  AppendMissed(record.ID, record.Line, record.Number, record.Date);
 }
 
 void CallHistoryModel::TurnOpenInIntoMissed(const TCallHistory& record) {
   if (Lookup(record.ID) != HistoryLookup::kOpenIn) return;
   rapidjson::Document& doc = doc_.Doc();
   doc.EraseMember(doc.FindMember(NameRef(record.ID)));
-  const std::string date = time::EventDateText(record.Date);
-  const std::string time = time::EventTimeText(record.Date);
-  Append(record.ID, record.Line, record.Number, date, time, date, time, kHistoryTypeMissed);
+  AppendMissed(record.ID, record.Line, record.Number, record.Date);
 }
 
 void CallHistoryModel::AddMissedReport(const std::string& new_id, int line,
                                        const std::string& number, const time::LocalDateTime& now) {
   MakeRoom();
-  const std::string date = time::EventDateText(now);
-  const std::string time = time::EventTimeText(now);
-  Append(new_id, line, number, date, time, date, time, kHistoryTypeMissed);
+  AppendMissed(new_id, line, number, now);
 }
 
 HistoryLookup CallHistoryModel::Lookup(const std::string& id) const {

@@ -100,6 +100,9 @@ class CallHistoryModel {
   void Append(const std::string& id, int line, const std::string& number,
               const std::string& start_date, const std::string& start_time,
               const std::string& end_date, const std::string& end_time, const char* type);
+  // Appends a "Missed" entry that starts and ends at `moment`.
+  void AppendMissed(const std::string& id, int line, const std::string& number,
+                    const time::LocalDateTime& moment);
   void Edited();
 
   EditedDocument doc_;
