@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include "service/uplink/thread_call_history.h"
+#include "tests/fakes/wait_for.h"
 #include "tests/unit/uplink/uplink_fixture.h"
 
 namespace zarvo::service {
@@ -94,7 +95,7 @@ TEST_F(CallHistoryUploadTest, APassWithoutAHistoryObjectSendsNothingAndTheNextOn
   state_.Publish("{}", "");
   StartHistory(server.BaseURL());
 
-  ASSERT_TRUE(Eventually([&] { return SleepCounts().size() >= 3; }));
+  ASSERT_TRUE(testing::WaitFor([&] { return SleepCounts().size() >= 3; }, 10s));
   EXPECT_EQ(server.RequestCount(), 0u);
   state_.Publish("{}", History(2));
   ASSERT_TRUE(server.WaitForRequests(1));

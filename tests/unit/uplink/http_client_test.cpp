@@ -8,9 +8,9 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/fakes/environment.h"
 #include "tests/fakes/loopback.h"
 #include "tests/fakes/recording_http_server.h"
-#include "tests/unit/uplink/uplink_fixture.h"
 
 namespace zarvo::platform {
 namespace {
@@ -23,7 +23,7 @@ const std::function<bool()> kNeverAbort = [] { return false; };
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  HttpClientTest() { service::ClearProxyEnvironment(); }
+  HttpClientTest() { testing::ClearProxyEnvironment(); }
   std::unique_ptr<HttpClient> client_ = SystemHttpClientFactory()->Create();
 };
 

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/http_client.h"
+#include "tests/fakes/environment.h"
 #include "tests/fakes/temp_root.h"
-#include "tests/unit/uplink/uplink_fixture.h"
 
 namespace zarvo::platform {
 namespace {
@@ -158,7 +158,7 @@ struct TlsCase {
 
 class HttpsTest : public ::testing::TestWithParam<TlsCase> {
  protected:
-  HttpsTest() { service::ClearProxyEnvironment(); }
+  HttpsTest() { testing::ClearProxyEnvironment(); }
   testing::TempRoot root_;
 };
 

@@ -7,11 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/sync/main_thread_queue.h"
@@ -22,9 +19,9 @@
 #include "service/host/host_state.h"
 #include "service/host/settings_readers.h"
 #include "service/uplink/uplink_thread.h"
+#include "tests/fakes/environment.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/memory_registry.h"
-#include "tests/fakes/environment.h"
 #include "tests/fakes/recording_http_server.h"
 #include "tests/fakes/temp_root.h"
 
@@ -37,28 +34,10 @@ using testing::RecordedRequest;
 using testing::RecordingHttpServer;
 using testing::ScriptedReply;
 
-// Requests to 127.0.0.1 must never detour through a proxy of the machine.
-inline void ClearProxyEnvironment() {
-  for (const char* name :
-       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-    testing::UnsetEnvironment(name);
-}
-
-// Polls `done` in real time; for conditions a test cannot wait on
-// otherwise. The deadline only guards against a hang.
-inline bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
-
 class UplinkTest : public ::testing::Test {
  protected:
   UplinkTest() {
-    ClearProxyEnvironment();
+    testing::ClearProxyEnvironment();
     log_.OpenAtCreation(log_path_);
   }
 
