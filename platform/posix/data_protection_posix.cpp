@@ -19,6 +19,7 @@
 
 #include "platform/data_protection.h"
 #include "platform/paths.h"
+#include "platform/posix/file_io_posix.h"
 #include "platform/posix/state_folder_posix.h"
 
 namespace zarvo::platform {
@@ -63,17 +64,6 @@ KeyFile ReadKeyFile(const std::string& path, MachineKey& key) {
   return whole ? KeyFile::Read : KeyFile::Unusable;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Makes a new key in a private temporary file and links it into place.
 // link() refuses to replace an existing file, so when two processes race the
 // first key stays and the loser adopts it (rename would let the loser
@@ -88,7 +78,7 @@ bool CreateKeyFile(const std::string& path, MachineKey& key) {
   if (fd < 0) throw DataProtectionError(ErrnoText("cannot create a key file in", folder));
   ::randombytes_buf(key.bytes.data(), key.bytes.size());
   const bool written = ::fchmod(fd, 0600) == 0 &&
-                       WriteAll(fd, key.bytes.data(), key.bytes.size()) && ::fsync(fd) == 0;
+                       posix::WriteAll(fd, key.bytes.data(), key.bytes.size()) && ::fsync(fd) == 0;
   const std::string write_error = written ? "" : ErrnoText("cannot write", temp);
   ::close(fd);
   if (!written) {
@@ -104,11 +94,7 @@ bool CreateKeyFile(const std::string& path, MachineKey& key) {
     throw DataProtectionError(ErrnoText("cannot create", path));
   }
   // Make the new name durable before anything is protected with the key.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  posix::SyncFolder(folder);
   return true;
 }
 

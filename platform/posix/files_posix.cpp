@@ -3,9 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/files.h"
+#include "platform/posix/file_io_posix.h"
 
 namespace zarvo::platform {
 namespace {
@@ -16,16 +15,7 @@ class PosixAppendFile : public AppendFile {
   ~PosixAppendFile() override { Close(); }
 
   bool Write(std::string_view bytes) override {
-    if (fd_ < 0) return false;
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+    return fd_ >= 0 && posix::WriteAll(fd_, bytes.data(), bytes.size());
   }
 
   void Close() override {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/install_files.h"
+#include "platform/posix/file_io_posix.h"
 #include "platform/posix/state_folder_posix.h"
 
 namespace zarvo::platform {
@@ -58,17 +59,11 @@ void WriteProgramFile(const std::string& path, std::span<const uint8_t> data) {
   if (fd < 0)
     throw FileWriteError(std::string("Cannot create file \"") + path + "\". " +
                          std::strerror(errno));
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw FileWriteError(std::string("Cannot write file \"") + path + "\". " +
-                           std::strerror(error));
-    }
-    done += static_cast<size_t>(n);
+  if (!posix::WriteAll(fd, data.data(), data.size())) {
+    const int error = errno;
+    ::close(fd);
+    throw FileWriteError(std::string("Cannot write file \"") + path + "\". " +
+                         std::strerror(error));
   }
   // An existing file keeps its old mode through O_TRUNC; a program must run.
   ::fchmod(fd, kProgramMode);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/win32/file_io_win.h"
 #include "platform/win32/win32_text.h"
 
 namespace zarvo::platform {
@@ -15,16 +16,7 @@ class WindowsAppendFile : public AppendFile {
   explicit WindowsAppendFile(win32::UniqueHandle file) : file_(std::move(file)) {}
 
   bool Write(std::string_view bytes) override {
-    if (!file_) return false;
-    while (!bytes.empty()) {
-      DWORD written = 0;
-      if (!::WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                       nullptr) ||
-          written == 0)
-        return false;
-      bytes.remove_prefix(written);
-    }
-    return true;
+    return file_ && win32::WriteAll(file_.get(), bytes.data(), bytes.size());
   }
 
   void Close() override { file_.Reset(); }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/install_files.h"
+#include "platform/win32/file_io_win.h"
 #include "platform/win32/win32_text.h"
 
 namespace zarvo::platform {
@@ -42,14 +43,8 @@ void WriteProgramFile(const std::string& path, std::span<const uint8_t> data) {
   win32::UniqueHandle file(::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) throw FileWriteError(win32::ErrorText(::GetLastError()));
-  size_t done = 0;
-  while (done < data.size()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 20));
-    if (!::WriteFile(file.get(), data.data() + done, chunk, &written, nullptr) || written == 0)
-      throw FileWriteError(win32::ErrorText(::GetLastError()));
-    done += written;
-  }
+  if (!win32::WriteAll(file.get(), data.data(), data.size()))
+    throw FileWriteError(win32::ErrorText(::GetLastError()));
 }
 
 }  // namespace zarvo::platform

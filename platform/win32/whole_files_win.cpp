@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/whole_files.h"
+#include "platform/win32/file_io_win.h"
 #include "platform/win32/win32_text.h"
 
 namespace zarvo::platform {
@@ -45,16 +46,6 @@ std::wstring FolderOf(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return L".";
   return path.substr(0, slash);
-}
-
-bool WriteAll(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(bytes.size() > (1u << 30) ? (1u << 30) : bytes.size());
-    if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-    bytes.remove_prefix(written);
-  }
-  return true;
 }
 
 }  // namespace
@@ -96,7 +87,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   {
     UniqueHandle file(::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    ok = file && WriteAll(file.get(), bytes) && ::FlushFileBuffers(file.get());
+    ok = file && win32::WriteAll(file.get(), bytes.data(), bytes.size()) && ::FlushFileBuffers(file.get());
   }
   if (ok) {
     ok = exists ? ::ReplaceFileW(target.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
