@@ -26,12 +26,10 @@ using platform::RegHive;
 using platform::RegType;
 using platform::RegValue;
 
-constexpr const char* kSuccess = "The operation completed successfully.";
 constexpr const char* kNotFound =
     "The system was unable to find the specified registry key or value.";
 constexpr const char* kInvalidKeyName = "Invalid key name.";
 constexpr const char* kAccessDenied = "Access is denied.";
-constexpr const char* kCancelled = "The operation was cancelled by the user.";
 constexpr const char* kDefaultValueName = "(Default)";
 constexpr const char* kValueNotSet = "(value not set)";
 constexpr const char* kIndent = "    ";
@@ -54,10 +52,6 @@ struct ParsedArgs {
     return it == options.end() ? std::nullopt : it->second;
   }
 };
-
-RegCommandError SyntaxError(const std::string& command) {
-  return RegCommandError("Invalid syntax.\nType \"zarvo-reg " + command + " /?\" for usage.");
-}
 
 bool IsOption(const std::string& arg) {
   return arg.size() > 1 && (arg[0] == '/' || arg[0] == '-');
@@ -111,17 +105,6 @@ std::string DisplayValueName(const std::string& name) {
 }
 
 // ---- questions ---------------------------------------------------------------
-
-// Asks a yes/no question at a terminal. Without a terminal nobody can
-// answer, so the command refuses with `refusal` instead of guessing.
-bool Confirm(RegConsole& console, const std::string& question, const std::string& refusal) {
-  if (!console.in_is_terminal) throw RegCommandError(refusal);
-  console.out << question << std::flush;
-  std::string answer;
-  if (!std::getline(console.in, answer)) return false;
-  answer = text::AsciiLower(text::TrimControl(answer));
-  return answer == "y" || answer == "yes";
-}
 
 // The refusal when a question cannot be asked; `action` names the step.
 std::string NeedsForceText(const std::string& action) {
@@ -608,15 +591,26 @@ int RunRegCommand(const std::vector<std::string>& args, platform::Registry& regi
     }
     try {
       return c.run(rest, registry, console);
-    } catch (const RegCommandError& e) {
-      console.err << "ERROR: " << e.what() << "\n";
-    } catch (const std::exception& e) {  // platform::RegistryError above all
+    } catch (const std::exception& e) {  // RegCommandError, platform::RegistryError
       console.err << "ERROR: " << e.what() << "\n";
     }
     return 1;
   }
   console.err << "ERROR: Invalid syntax.\nType \"zarvo-reg /?\" for usage.\n";
   return 1;
+}
+
+RegCommandError SyntaxError(const std::string& command) {
+  return RegCommandError("Invalid syntax.\nType \"zarvo-reg " + command + " /?\" for usage.");
+}
+
+bool Confirm(RegConsole& console, const std::string& question, const std::string& refusal) {
+  if (!console.in_is_terminal) throw RegCommandError(refusal);
+  console.out << question << std::flush;
+  std::string answer;
+  if (!std::getline(console.in, answer)) return false;
+  answer = text::AsciiLower(text::TrimControl(answer));
+  return answer == "y" || answer == "yes";
 }
 
 }  // namespace zarvo::tools

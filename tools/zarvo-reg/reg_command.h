@@ -38,7 +38,17 @@ class RegCommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// ---- pieces shared by the commands (and by later ones: import, export) ----
+// ---- pieces shared by the commands (add, query and delete here; import and export) ----
+
+inline constexpr const char* kSuccess = "The operation completed successfully.";
+inline constexpr const char* kCancelled = "The operation was cancelled by the user.";
+
+// "Invalid syntax." with the pointer to the command's usage.
+RegCommandError SyntaxError(const std::string& command);
+
+// Asks a yes/no question at a terminal. Without a terminal nobody can
+// answer, so the command refuses with `refusal` instead of guessing.
+bool Confirm(RegConsole& console, const std::string& question, const std::string& refusal);
 
 // "HKLM\Software\X" or "HKEY_LOCAL_MACHINE\Software\X", any case.
 struct RegKeyName {

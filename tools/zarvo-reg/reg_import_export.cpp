@@ -19,20 +19,14 @@
 namespace zarvo::tools {
 namespace {
 
-constexpr const char* kSuccess = "The operation completed successfully.";
 constexpr const char* kCannotOpenFile =
     "Error opening the file. There may be a disk or file system error.";
-constexpr const char* kCancelled = "The operation was cancelled by the user.";
 
 // Only the known switch counts as an option: on Linux a file name may well
 // begin with '/'.
 bool IsOverwriteSwitch(const std::string& arg) {
   const std::string lower = text::AsciiLower(arg);
   return lower == "/y" || lower == "-y";
-}
-
-RegCommandError SyntaxError(const std::string& command) {
-  return RegCommandError("Invalid syntax.\nType \"zarvo-reg " + command + " /?\" for usage.");
 }
 
 }  // namespace
@@ -72,10 +66,8 @@ int RunExport(const std::vector<std::string>& args, platform::Registry& registry
   if (positional.size() != 2) throw SyntaxError("export");
   const RegKeyName key = ParseKeyName(positional[0]);
   const std::string& file = positional[1];
-  if (!registry.KeyExists(key.hive, key.path))
-    throw RegCommandError("The system was unable to find the specified registry key or value.");
-  // Converted before the file is touched: a value that cannot be written
-  // leaves an existing file as it was.
+  // Converted before the file is touched: a missing key or a value that
+  // cannot be written leaves an existing file as it was.
   std::string text;
   try {
     text = setup::ExportRegText(registry, key.hive, key.path);
@@ -84,18 +76,12 @@ int RunExport(const std::vector<std::string>& args, platform::Registry& registry
   }
 
   std::error_code error;
-  if (std::filesystem::exists(file, error) && !overwrite) {
-    if (!console.in_is_terminal)
-      throw RegCommandError("Overwriting the file " + file +
-                            " needs /y: input is not a terminal, so the question cannot be asked.");
-    console.out << "File " << file << " already exists. Overwrite (Yes/No)? " << std::flush;
-    std::string answer;
-    std::getline(console.in, answer);
-    answer = text::AsciiLower(text::TrimControl(answer));
-    if (answer != "y" && answer != "yes") {
-      console.out << kCancelled << "\n";
-      return 1;
-    }
+  if (std::filesystem::exists(file, error) && !overwrite &&
+      !Confirm(console, "File " + file + " already exists. Overwrite (Yes/No)? ",
+               "Overwriting the file " + file +
+                   " needs /y: input is not a terminal, so the question cannot be asked.")) {
+    console.out << kCancelled << "\n";
+    return 1;
   }
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << setup::EncodeRegFile(text);
