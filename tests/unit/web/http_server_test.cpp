@@ -8,6 +8,7 @@
 #include <boost/asio.hpp>
 #include <thread>
 
+#include "tests/fakes/wait_for.h"
 #include "tests/unit/web/http_test_client.h"
 
 namespace zarvo::service {
@@ -49,12 +50,7 @@ class HttpServerTest : public ::testing::Test {
 
   // Retries a plain GET until it is served or `limit` has passed.
   bool ServedWithin(std::chrono::milliseconds limit) {
-    const auto give_up = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < give_up) {
-      if (testing::Fetch(port_, "GET", "/").status == 200) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    return testing::WaitFor([&] { return testing::Fetch(port_, "GET", "/").status == 200; }, limit);
   }
 
   net::io_context io_;
