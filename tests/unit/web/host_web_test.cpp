@@ -8,13 +8,13 @@
 #include "tests/fakes/loopback.h"
 #include "tests/fakes/service_module_fixture.h"
 #include "tests/unit/host/fake_device_threads.h"
-#include "tests/unit/web/http_test_client.h"
+#include "tests/unit/web/web_fixture.h"
 
 namespace zarvo::service {
 namespace {
 
-constexpr char kStatusPath[] = "/Orvelle/Tamsk/CallerID/GetStatus";
-constexpr char kHistoryPath[] = "/Orvelle/Tamsk/CallerID/GetCallHistory";
+using testing::kHistoryPath;
+using testing::kStatusPath;
 
 class HostWebTest : public testing::ServiceModuleTest {
  protected:

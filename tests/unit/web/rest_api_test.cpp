@@ -12,10 +12,10 @@ namespace zarvo::service {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::kHistoryPath;
+using testing::kStatusPath;
 using testing::TestAnswer;
 
-constexpr char kStatusPath[] = "/Orvelle/Tamsk/CallerID/GetStatus";
-constexpr char kHistoryPath[] = "/Orvelle/Tamsk/CallerID/GetCallHistory";
 constexpr char kSessionExpiredBody[] =
     "{\"SessionExpired\":\"The specified session has expired due to inactivity or was an "
     "invalid Session ID\"}";

@@ -14,6 +14,10 @@
 
 namespace zarvo::testing {
 
+// The two REST calls of the caller-ID class.
+inline constexpr char kStatusPath[] = "/Orvelle/Tamsk/CallerID/GetStatus";
+inline constexpr char kHistoryPath[] = "/Orvelle/Tamsk/CallerID/GetCallHistory";
+
 class WebFixture : public ::testing::Test {
  protected:
   explicit WebFixture(std::string_view page_template = service::MonitorPageTemplate())
