@@ -36,9 +36,7 @@ enum : uint8_t {
 
 inline constexpr char kCallLogURL[] = "http://127.0.0.1:9/calllog";
 // The clock starts at 15/12/2026 10:30:00.
-inline constexpr char kToday[] = "15/12/2026";
 inline constexpr char kYesterdayJson[] = "14\\/12\\/2026";
-inline constexpr int kYesterdaySerial = 46370;
 
 class MonitorTest : public ::testing::Test {
  protected:
