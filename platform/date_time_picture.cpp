@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/text/text.h"
+
 namespace zarvo::platform {
 namespace {
 
@@ -97,15 +99,9 @@ int DayOfWeek(const time::LocalDateTime& t) {
   return static_cast<int>(((serial + 6) % 7 + 7) % 7);
 }
 
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
+// An empty word (a name the format leaves blank) never matches.
 bool StartsWithNoCase(std::string_view text, size_t pos, std::string_view word) {
-  if (word.empty() || text.size() - pos < word.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i)
-    if (AsciiLower(text[pos + i]) != AsciiLower(word[i])) return false;
-  return true;
+  return !word.empty() && text::StartsWithIgnoreAsciiCase(text.substr(pos), word);
 }
 
 bool ReadNumber(std::string_view text, size_t& pos, int max_digits, int& value) {
