@@ -2,9 +2,9 @@
 // of spaces, 16-bit line numbers and malloc'ed UTF-16 outputs.
 #include "service/device/device_library.h"
 
+#include <array>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "common/text/text.h"
 #include "common/text/utf.h"
@@ -14,10 +14,13 @@
 namespace zarvo::service {
 namespace {
 
-// A buffer of `size` spaces plus the terminating NUL.
-std::vector<char> SpaceBuffer(size_t size) {
-  std::vector<char> buffer(size + 1, ' ');
-  buffer[size] = '\0';
+// A buffer of `Size` spaces plus the terminating NUL, on the stack: the
+// monitor polls ten times a second.
+template <size_t Size>
+std::array<char, Size + 1> SpaceBuffer() {
+  std::array<char, Size + 1> buffer;
+  buffer.fill(' ');
+  buffer[Size] = '\0';
   return buffer;
 }
 
@@ -75,14 +78,14 @@ LineFetch LineCall16(const char* name, Fn fn) {
   });
 }
 
-template <typename Fn>
-LineFetch LineBufferCall(const char* name, Fn fn, size_t size) {
+template <size_t Size, typename Fn>
+LineFetch LineBufferCall(const char* name, Fn fn) {
   return Guarded(name, [&] {
     int32_t out32 = 0;
     LineFetch fetch;
-    std::vector<char> buffer = SpaceBuffer(size);
+    auto buffer = SpaceBuffer<Size>();
     fn(&out32, &fetch.line, buffer.data());
-    fetch.text = BufferText(buffer.data(), size);
+    fetch.text = BufferText(buffer.data(), Size);
     return fetch;
   });
 }
@@ -94,18 +97,18 @@ class BoundLibrary : public DeviceLibrary {
 
   uint8_t GetNewAnswer() override {
     return Guarded("GetNewAnswer", [&] {
-      std::vector<char> buffer = SpaceBuffer(kNewAnswerBufferSize);
+      auto buffer = SpaceBuffer<kNewAnswerBufferSize>();
       return static_cast<uint8_t>(p_.GetNewAnswer(buffer.data()) & 0xFF);
     });
   }
   LineFetch GetAnswer() override { return LineCall("GetAnswer", p_.GetAnswer); }
   LineFetch GetCallerID() override {
-    return LineBufferCall("GetCallerID", p_.GetCallerID, kCallerIDBufferSize);
+    return LineBufferCall<kCallerIDBufferSize>("GetCallerID", p_.GetCallerID);
   }
   LineFetch GetHockOn() override { return LineCall16("GetHockOn", p_.GetHockOn); }
   LineFetch GetHockOff() override { return LineCall("GetHockOff", p_.GetHockOff); }
   LineFetch GetDialNumber2() override {
-    return LineBufferCall("GetDialNumber2", p_.GetDialNumber2, kDialNumberBufferSize);
+    return LineBufferCall<kDialNumberBufferSize>("GetDialNumber2", p_.GetDialNumber2);
   }
   LineFetch GetRing() override { return LineCall16("GetRing", p_.GetRing); }
   LineFetch GetLineDisconnect() override {
