@@ -11,12 +11,14 @@
 #include "tests/fakes/service_module_fixture.h"
 #include "tests/fakes/temp_root.h"
 #include "tests/unit/host/fake_device_threads.h"
+#include "tests/unit/host/recording_reporter.h"
 
 namespace zarvo::service {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::DeviceBehaviour;
+using testing::RecordingReporter;
 namespace net = boost::asio;
 
 constexpr uint16_t kDefaultPort = 13647;
@@ -28,12 +30,9 @@ class CountingWeb : public WebInterface {
   void EndAllSessions() override { ++sessions_ended; }
 };
 
-class RecordingReporter : public platform::ServiceReporter {
- public:
-  std::vector<platform::ServiceState> states;
-  std::vector<std::string> errors;
-  void ReportState(platform::ServiceState s) override { states.push_back(s); }
-  void LogError(const std::string& text) override { errors.push_back(text); }
+// A thread that runs until it is asked to stop.
+class Waiting : public sync::WorkerThread {
+  void Execute() override { StopRequest().WaitFor(std::chrono::minutes(5)); }
 };
 
 class HostTest : public testing::ServiceModuleTest {
@@ -248,9 +247,6 @@ TEST_F(HostTest, LateEndOfAnOlderMonitorLeavesTheNewerOnesReferencesAlone) {
   auto older = service_->CurrentDeviceThread();
   ASSERT_TRUE(PumpUntil([&] { return service_->HasDeviceLibrary(); }));
 
-  class Waiting : public sync::WorkerThread {
-    void Execute() override { StopRequest().WaitFor(std::chrono::minutes(5)); }
-  };
   service_->ReplaceCallHistoryThread(std::make_shared<Waiting>());
   auto history_thread = service_->CurrentCallHistoryThread();
 
@@ -271,9 +267,6 @@ TEST_F(HostTest, LateEndOfAnOlderMonitorLeavesTheNewerOnesReferencesAlone) {
 TEST_F(HostTest, EndOfTheCurrentMonitorEndsTheCallHistoryThreadButNotTheStatusThread) {
   Create();
   service_->StartServing();
-  class Waiting : public sync::WorkerThread {
-    void Execute() override { StopRequest().WaitFor(std::chrono::minutes(5)); }
-  };
   service_->ReplaceStatusThread(std::make_shared<Waiting>());
   service_->ReplaceCallHistoryThread(std::make_shared<Waiting>());
   auto status = service_->CurrentStatusThread();

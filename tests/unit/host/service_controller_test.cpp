@@ -4,11 +4,13 @@
 #include <stdexcept>
 
 #include "platform/service_framework.h"
+#include "tests/unit/host/recording_reporter.h"
 
 namespace zarvo::platform {
 namespace {
 
 using S = ServiceState;
+using testing::RecordingReporter;
 
 class ScriptedModule : public ServiceModule {
  public:
@@ -26,17 +28,9 @@ class ScriptedModule : public ServiceModule {
   }
 };
 
-class Recorder : public ServiceReporter {
- public:
-  std::vector<S> states;
-  std::vector<std::string> errors;
-  void ReportState(S s) override { states.push_back(s); }
-  void LogError(const std::string& text) override { errors.push_back(text); }
-};
-
 TEST(ServiceController, NormalLifeReportsEveryStateInOrder) {
   ScriptedModule module;
-  Recorder recorder;
+  RecordingReporter recorder;
   ServiceController c(module, recorder);
   ASSERT_TRUE(c.Start());
   EXPECT_TRUE(c.Handle(ServiceControl::Pause));
@@ -52,7 +46,7 @@ TEST(ServiceController, NormalLifeReportsEveryStateInOrder) {
 
 TEST(ServiceController, ShutdownEndsWithoutTheStopHook) {
   ScriptedModule module;
-  Recorder recorder;
+  RecordingReporter recorder;
   ServiceController c(module, recorder);
   ASSERT_TRUE(c.Start());
   EXPECT_FALSE(c.Handle(ServiceControl::Shutdown));
@@ -73,7 +67,7 @@ class ControllerFailure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(ControllerFailure, LogsTheRequestAndRestoresTheStateBefore) {
   const auto& f = GetParam();
   ScriptedModule module;
-  Recorder recorder;
+  RecordingReporter recorder;
   ServiceController c(module, recorder);
   ASSERT_TRUE(c.Start());
   for (auto control : f.before) c.Handle(control);
@@ -99,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ServiceController, FailedStartEndsStopped) {
   ScriptedModule module;
   module.fail_on = "start";
-  Recorder recorder;
+  RecordingReporter recorder;
   ServiceController c(module, recorder);
   EXPECT_FALSE(c.Start());
   EXPECT_EQ(c.State(), S::Stopped);
