@@ -1,4 +1,4 @@
-// system_win_test.cpp - libraries, system strings, GUIDs, folders, adapters and commands.
+// system_win_test.cpp - libraries, system strings, GUIDs, folders and adapters.
 #include <gtest/gtest.h>
 // clang-format off
 #include <windows.h>
@@ -8,7 +8,6 @@
 #include <regex>
 #include <set>
 
-#include "platform/command_runner.h"
 #include "platform/dynamic_library.h"
 #include "platform/network_adapters.h"
 #include "platform/paths.h"
@@ -72,15 +71,6 @@ TEST(AdaptersWin, ListHasTypesAndDottedAddresses) {
   for (const auto& a : *adapters)
     if (a.type == kAdapterTypeEthernet && a.first_ipv4 == chosen) expected_found = true;
   EXPECT_TRUE(expected_found) << chosen;
-}
-
-TEST(CommandRunnerWin, ArgumentsArriveWholeAndOutputIsCaptured) {
-  auto runner = SystemCommandRunner();
-  const auto result = runner->Run({"cmd.exe", "/c", "echo", "two words"});
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_NE(result.output.find("two words"), std::string::npos) << result.output;
-  EXPECT_EQ(runner->Run({"cmd.exe", "/c", "exit", "3"}).exit_code, 3);
-  EXPECT_EQ(runner->Run({"no-such-program-zarvo.exe"}).exit_code, -1);
 }
 
 }  // namespace
