@@ -1,6 +1,5 @@
 // clock_posix.cpp - the machine's clock in local time.
 #include <ctime>
-#include <thread>
 
 #include "platform/clock.h"
 

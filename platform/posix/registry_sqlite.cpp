@@ -21,7 +21,6 @@
 #include <wctype.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 
 #include "common/text/utf.h"

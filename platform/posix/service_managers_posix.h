@@ -23,7 +23,8 @@
 namespace zarvo::platform::posix {
 
 // How long a stop may take before the supervisor's checkpoint stops
-// advancing: the wait hint it reports while a service stops.
+// advancing: the wait hint it reports while a service stops. The systemd
+// manager reports the same hint while a unit starts or stops.
 inline constexpr uint32_t kSupervisorStopWaitHintMs = 5000;
 
 std::unique_ptr<ServiceControlManager> MakeProcessSupervisor(std::string services_folder,

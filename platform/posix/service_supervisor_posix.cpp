@@ -33,6 +33,7 @@ namespace zarvo::platform::posix {
 namespace {
 
 constexpr mode_t kFolderMode = 0755;
+constexpr long kErrorFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 constexpr char kPidSuffix[] = ".pid";
 constexpr char kNameField[] = "Name=";
 constexpr char kDisplayNameField[] = "DisplayName=";
@@ -86,7 +87,7 @@ std::optional<std::string> RecordField(const std::string& record_path, const cha
 }
 
 long ErrorFromErrno(int error) {
-  if (error == ENOENT || error == ENOTDIR) return 2;  // ERROR_FILE_NOT_FOUND
+  if (error == ENOENT || error == ENOTDIR) return kErrorFileNotFound;
   if (error == EACCES || error == EPERM) return kErrorAccessDenied;
   return kErrorServiceRequestTimeout;
 }

@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 #include "platform/paths.h"
 #include "platform/posix/service_managers_posix.h"
@@ -21,7 +20,6 @@ namespace {
 
 constexpr char kSystemctl[] = "systemctl";
 constexpr char kUnitSuffix[] = ".service";
-constexpr uint32_t kStopWaitHintMs = 5000;
 constexpr char kSystemUnitFolder[] = "/etc/systemd/system";
 
 // One argument of ExecStart=: quoted, with systemd's escapes, so blanks,
@@ -53,11 +51,11 @@ class SystemdService : public ServiceHandle {
     status = ServiceStatus{};
     if (active == "activating") {
       status.state = ServiceState::StartPending;
-      status.wait_hint_ms = kStopWaitHintMs;
+      status.wait_hint_ms = kSupervisorStopWaitHintMs;
     } else if (active == "deactivating") {
       status.state = ServiceState::StopPending;
       status.checkpoint = ++checkpoint_;
-      status.wait_hint_ms = kStopWaitHintMs;
+      status.wait_hint_ms = kSupervisorStopWaitHintMs;
     } else if (active == "active" || active == "reloading" || active == "refreshing") {
       status.state = ServiceState::Running;
     } else {

@@ -1,8 +1,5 @@
-// clock_win.cpp - the machine's clock: local time from the system, waits on
-// the stop signal.
+// clock_win.cpp - the machine's clock: local time from the system.
 #include <windows.h>
-
-#include <thread>
 
 #include "platform/clock.h"
 
