@@ -25,11 +25,8 @@ void Wipe(std::u16string& units) {
 std::vector<uint8_t> ProtectPassword(const std::string& utf8) {
   std::u16string units = text::Utf8ToUtf16(utf8);
   std::vector<uint8_t> plain;
-  plain.reserve(units.size() * 2);
-  for (char16_t c : units) {
-    plain.push_back(static_cast<uint8_t>(c & 0xFF));
-    plain.push_back(static_cast<uint8_t>(c >> 8));
-  }
+  plain.reserve(units.size() * 2);  // one buffer, so the wipe reaches every copy
+  text::AppendUtf16Le(plain, units);
   Wipe(units);
   std::vector<uint8_t> blob = ProtectData(plain);
   Wipe(plain);
@@ -41,9 +38,7 @@ std::optional<std::string> UnprotectPassword(const std::vector<uint8_t>& blob) {
   if (!plain) return std::nullopt;
   std::optional<std::string> text;
   if (plain->size() % 2 == 0) {
-    std::u16string units;
-    for (size_t i = 0; i < plain->size(); i += 2)
-      units += static_cast<char16_t>((*plain)[i] | ((*plain)[i + 1] << 8));
+    std::u16string units = text::Utf16LeUnits(*plain);
     // Tolerate a terminating NUL, as a blob made from a C string would hold.
     if (const size_t nul = units.find(u'\0'); nul != std::u16string::npos) units.resize(nul);
     text = text::Utf16ToUtf8(units);

@@ -3,27 +3,10 @@
 #include "platform/registry.h"
 
 namespace zarvo::platform {
-namespace {
-
-void AppendUtf16Le(std::vector<uint8_t>& out, const std::u16string& s) {
-  for (char16_t c : s) {
-    out.push_back(static_cast<uint8_t>(c & 0xFF));
-    out.push_back(static_cast<uint8_t>(c >> 8));
-  }
-}
-
-std::u16string Utf16LeUnits(const std::vector<uint8_t>& data) {
-  std::u16string units;
-  for (size_t i = 0; i + 1 < data.size(); i += 2)
-    units += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-  return units;
-}
-
-}  // namespace
 
 RegValue MakeStringValue(const std::string& utf8, RegType type) {
   RegValue v{type, {}};
-  AppendUtf16Le(v.data, text::Utf8ToUtf16(utf8));
+  text::AppendUtf16Le(v.data, text::Utf8ToUtf16(utf8));
   v.data.push_back(0);
   v.data.push_back(0);
   return v;
@@ -48,7 +31,7 @@ RegValue MakeBinaryValue(std::vector<uint8_t> bytes) {
 RegValue MakeMultiStringValue(const std::vector<std::string>& utf8_strings) {
   RegValue v{RegType::MultiSz, {}};
   for (const auto& s : utf8_strings) {
-    AppendUtf16Le(v.data, text::Utf8ToUtf16(s));
+    text::AppendUtf16Le(v.data, text::Utf8ToUtf16(s));
     v.data.push_back(0);
     v.data.push_back(0);
   }
@@ -58,7 +41,7 @@ RegValue MakeMultiStringValue(const std::vector<std::string>& utf8_strings) {
 }
 
 std::string StringFromValueData(const std::vector<uint8_t>& data) {
-  std::u16string units = Utf16LeUnits(data);
+  std::u16string units = text::Utf16LeUnits(data);
   const auto nul = units.find(u'\0');
   if (nul != std::u16string::npos) units.resize(nul);
   return text::Utf16ToUtf8(units);
@@ -67,7 +50,7 @@ std::string StringFromValueData(const std::vector<uint8_t>& data) {
 std::vector<std::string> MultiStringFromValueData(const std::vector<uint8_t>& data) {
   std::vector<std::string> out;
   std::u16string current;
-  for (char16_t c : Utf16LeUnits(data)) {
+  for (char16_t c : text::Utf16LeUnits(data)) {
     if (c == u'\0') {
       if (current.empty()) break;
       out.push_back(text::Utf16ToUtf8(current));

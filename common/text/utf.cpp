@@ -116,4 +116,19 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   return out;
 }
 
+void AppendUtf16Le(std::vector<uint8_t>& out, std::u16string_view units) {
+  for (char16_t c : units) {
+    out.push_back(static_cast<uint8_t>(c & 0xFF));
+    out.push_back(static_cast<uint8_t>(c >> 8));
+  }
+}
+
+std::u16string Utf16LeUnits(std::span<const uint8_t> bytes) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    units += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+  return units;
+}
+
 }  // namespace zarvo::text

@@ -21,6 +21,16 @@ TEST(Utf, RoundTripsAndRepairsBrokenInput) {
   EXPECT_EQ(text::Utf16ToUtf8(std::u16string(1, char16_t{0xD800})), "\xEF\xBF\xBD");
 }
 
+TEST(Utf, Utf16LittleEndianBytesLowByteFirst) {
+  std::vector<uint8_t> bytes = {0x7F};
+  text::AppendUtf16Le(bytes, u"A\u00E9\u20AC");
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0x7F, 0x41, 0x00, 0xE9, 0x00, 0xAC, 0x20}));
+  // An odd last byte is left out.
+  const std::vector<uint8_t> odd = {0x41, 0x00, 0xAC, 0x20, 0x99};
+  EXPECT_EQ(text::Utf16LeUnits(odd), u"A\u20AC");
+  EXPECT_EQ(text::Utf16LeUnits(std::span(bytes).subspan(1)), u"A\u00E9\u20AC");
+}
+
 TEST(Text, TrimRemovesBlanksAndControlCharactersOnly) {
   EXPECT_EQ(text::TrimControl(" \t\r\n api/x \x01"), "api/x");
   EXPECT_EQ(text::TrimControl("\xC2\xA0x"), "\xC2\xA0x");  // no-break space stays
