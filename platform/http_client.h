@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,16 @@ struct HttpBasicCredentials {
   std::string user_name;
   std::string password;
 };
+
+// The value of the Authorization header for `credentials`: "Basic " and the
+// base64 of "user:password".
+std::string BasicAuthorizationValue(const HttpBasicCredentials& credentials);
+
+// How often a running transfer asks its abort check.
+inline constexpr std::chrono::milliseconds kHttpAbortCheckPeriod{50};
+// Nobody reads an answer's body; a receiver that sends more than this is
+// not waited for.
+inline constexpr size_t kHttpMaxAnswerBodyBytes = size_t{1} << 20;
 
 struct HttpClientRequest {
   std::string method = "GET";

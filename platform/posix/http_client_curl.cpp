@@ -18,13 +18,6 @@
 namespace zarvo::platform {
 namespace {
 
-// How often a transfer with nothing to do looks at its abort check.
-constexpr int kAbortCheckMilliseconds = 50;
-// Nobody reads an answer's body; a receiver that sends more than this is
-// not waited for.
-constexpr size_t kMaxAnswerBodyBytes = size_t{1} << 20;
-
-constexpr char kAuthorizationBasic[] = "Authorization: Basic ";
 // An empty Expect header keeps libcurl from asking for 100-continue, which
 // a receiver that does not answer it would turn into a delay.
 constexpr char kNoExpect[] = "Expect:";
@@ -35,32 +28,6 @@ void InitialiseCurlOnce() {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
       throw std::runtime_error("libcurl could not be initialised");
   });
-}
-
-std::string Base64(const std::string& bytes) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t n = uint32_t{static_cast<uint8_t>(bytes[i])} << 16 |
-                       uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8 |
-                       uint32_t{static_cast<uint8_t>(bytes[i + 2])};
-    out += kDigits[n >> 18 & 63];
-    out += kDigits[n >> 12 & 63];
-    out += kDigits[n >> 6 & 63];
-    out += kDigits[n & 63];
-  }
-  if (i < bytes.size()) {
-    uint32_t n = uint32_t{static_cast<uint8_t>(bytes[i])} << 16;
-    if (i + 1 < bytes.size()) n |= uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8;
-    out += kDigits[n >> 18 & 63];
-    out += kDigits[n >> 12 & 63];
-    out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
-    out += '=';
-  }
-  return out;
 }
 
 // What the callbacks of one transfer share with Execute.
@@ -84,7 +51,7 @@ size_t OnBody(char*, size_t size, size_t count, void* data) {
   auto* transfer = static_cast<Transfer*>(data);
   const size_t n = size * count;
   transfer->body_bytes += n;
-  if (transfer->body_bytes > kMaxAnswerBodyBytes) {
+  if (transfer->body_bytes > kHttpMaxAnswerBodyBytes) {
     transfer->body_limit_reached = true;
     return 0;  // ends the transfer with CURLE_WRITE_ERROR
   }
@@ -141,7 +108,6 @@ class HeaderList {
 class CurlHttpClient : public HttpClient {
  public:
   explicit CurlHttpClient(std::string ca_file) : ca_file_(std::move(ca_file)) {
-    InitialiseCurlOnce();
     easy_ = curl_easy_init();
     multi_ = curl_multi_init();
     if (easy_ == nullptr || multi_ == nullptr) {
@@ -192,7 +158,8 @@ class CurlHttpClient : public HttpClient {
         read_timed_out = true;
         break;
       }
-      curl_multi_poll(multi_, nullptr, 0, kAbortCheckMilliseconds, nullptr);
+      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(kHttpAbortCheckPeriod.count()),
+                      nullptr);
     }
     curl_multi_remove_handle(multi_, easy_);
 
@@ -250,8 +217,7 @@ class CurlHttpClient : public HttpClient {
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &transfer);
 
     if (request.basic_auth) {
-      headers.Add(kAuthorizationBasic +
-                  Base64(request.basic_auth->user_name + ":" + request.basic_auth->password));
+      headers.Add("Authorization: " + BasicAuthorizationValue(*request.basic_auth));
     }
     for (const auto& [name, value] : request.headers)
       headers.Add(value.empty() ? name + ";" : name + ": " + value);
@@ -285,7 +251,11 @@ class CurlHttpClient : public HttpClient {
 
 class CurlHttpClientFactory : public HttpClientFactory {
  public:
-  explicit CurlHttpClientFactory(std::string ca_file) : ca_file_(std::move(ca_file)) {}
+  // libcurl is set up here, before any client exists: the factories are
+  // made on the main thread, the clients in the upload threads.
+  explicit CurlHttpClientFactory(std::string ca_file) : ca_file_(std::move(ca_file)) {
+    InitialiseCurlOnce();
+  }
   std::unique_ptr<HttpClient> Create() override {
     return std::make_unique<CurlHttpClient>(ca_file_);
   }
@@ -297,12 +267,10 @@ class CurlHttpClientFactory : public HttpClientFactory {
 }  // namespace
 
 std::shared_ptr<HttpClientFactory> SystemHttpClientFactory() {
-  InitialiseCurlOnce();
   return std::make_shared<CurlHttpClientFactory>("");
 }
 
 std::shared_ptr<HttpClientFactory> SystemHttpClientFactoryForTesting(const std::string& ca_file) {
-  InitialiseCurlOnce();
   return std::make_shared<CurlHttpClientFactory>(ca_file);
 }
 

@@ -29,27 +29,9 @@
 namespace zarvo::platform {
 namespace {
 
-constexpr auto kAbortCheck = std::chrono::milliseconds(50);
-constexpr size_t kMaxAnswerBodyBytes = size_t{1} << 20;
 // Older headers lack the TLS 1.3 flag.
 constexpr DWORD kTls12 = 0x00000800;  // WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2
 constexpr DWORD kTls13 = 0x00002000;  // WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3
-
-std::string Base64(const std::string& bytes) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t n = uint32_t{static_cast<uint8_t>(bytes[i])} << 16;
-    if (i + 1 < bytes.size()) n |= uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8;
-    if (i + 2 < bytes.size()) n |= uint32_t{static_cast<uint8_t>(bytes[i + 2])};
-    out += kDigits[n >> 18 & 63];
-    out += kDigits[n >> 12 & 63];
-    out += i + 1 < bytes.size() ? kDigits[n >> 6 & 63] : '=';
-    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
-  }
-  return out;
-}
 
 DWORD Clamp(std::chrono::milliseconds d) {
   return static_cast<DWORD>(std::max<long long>(1, std::min<long long>(d.count(), 0x7FFFFFFF)));
@@ -84,7 +66,7 @@ class Transfer {
     HttpClientResult result;
     {
       std::unique_lock lock(t.mutex_);
-      while (!t.done_cv_.wait_for(lock, kAbortCheck, [&t] { return t.finished_; })) {
+      while (!t.done_cv_.wait_for(lock, kHttpAbortCheckPeriod, [&t] { return t.finished_; })) {
         lock.unlock();
         const bool stop = abort && abort();
         lock.lock();
@@ -126,7 +108,7 @@ class Transfer {
       }
       case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
         body_bytes_ += length;
-        if (length == 0 || body_bytes_ >= kMaxAnswerBodyBytes) return Finish();
+        if (length == 0 || body_bytes_ >= kHttpMaxAnswerBodyBytes) return Finish();
         ReadOn(r);
         break;
       case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
@@ -224,8 +206,7 @@ class Transfer {
       headers += win32::Wide(name + ": " + value) + L"\r\n";
     }
     if (request_.basic_auth)
-      headers += win32::Wide("Authorization: Basic " + Base64(request_.basic_auth->user_name + ":" +
-                                                              request_.basic_auth->password)) +
+      headers += win32::Wide("Authorization: " + BasicAuthorizationValue(*request_.basic_auth)) +
                  L"\r\n";
     if (!has_accept) headers = L"Accept: */*\r\n" + headers;
     if (!::WinHttpAddRequestHeaders(r, headers.c_str(), static_cast<DWORD>(-1),
