@@ -21,10 +21,10 @@
 
 #include "common/time/local_date_time.h"
 #include "service/device/json_document.h"
+#include "service/host/host_state.h"
 
 namespace zarvo::service {
 
-inline constexpr size_t kCallHistoryCapacity = 200;
 inline constexpr int kLineCallCount = 8;
 
 inline constexpr char kHistoryTypeIn[] = "In";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -13,6 +14,10 @@
 namespace zarvo::service {
 
 inline constexpr char kInitializingText[] = "initializing.";
+
+// The most calls the history keeps; the history upload's entry limit counts
+// from it.
+inline constexpr size_t kCallHistoryCapacity = 200;
 
 struct HostState {
   // Read once at service creation, before any other thread exists.

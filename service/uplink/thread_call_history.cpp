@@ -18,7 +18,7 @@ std::optional<std::string> LimitCallHistory(const std::string& history_text, int
   history.Parse<rapidjson::kParseValidateEncodingFlag>(history_text.data(), history_text.size());
   if (history.HasParseError() || !history.IsObject()) return std::nullopt;
   // 64 bits: a count near the lowest 32-bit value must not wrap around.
-  const int64_t left_out = kCallHistoryCapacity - int64_t{count};
+  const int64_t left_out = static_cast<int64_t>(kCallHistoryCapacity) - int64_t{count};
   if (left_out > 0 && int64_t{history.MemberCount()} > left_out) {
     // The oldest entries come first; EraseMember keeps the others' order.
     history.EraseMember(history.MemberBegin(), history.MemberBegin() + left_out);

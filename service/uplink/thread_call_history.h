@@ -15,9 +15,6 @@
 
 namespace zarvo::service {
 
-// The capacity of the call history, which the entry limit counts from.
-inline constexpr int64_t kCallHistoryCapacity = 200;
-
 // The body of one upload: the history object with its first
 // 200 - `count` members left out when it has more than that many.
 // nullopt when `history_text` is not a JSON object.
