@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "tests/fakes/child_process.h"
 #include "tests/fakes/device_control_client.h"
+#include "tests/fakes/environment.h"
 #include "tests/fakes/http_test_client.h"
 #include "tests/fakes/loopback.h"
 #include "tests/fakes/recording_http_server.h"
@@ -160,8 +161,9 @@ class ServiceUploadsTest : public ::testing::Test {
   // What the service runs with: no device settings of the caller's, and no
   // proxy between the service and the loopback receivers.
   std::vector<std::string> ServiceEnvironment(uint16_t control_port) {
-    return EnvironmentWithout({"ZARVO_DEVICE_", "http_proxy=", "HTTP_PROXY=", "https_proxy=",
-                               "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY="},
+    std::vector<std::string> dropped = {"ZARVO_DEVICE_"};
+    for (const char* name : kProxyVariables) dropped.push_back(std::string(name) + "=");
+    return EnvironmentWithout(dropped,
                               {"ZARVO_ROOT=" + root_.path(),
                                "ZARVO_DEVICE_CONTROL=127.0.0.1:" + std::to_string(control_port)});
   }

@@ -8,8 +8,8 @@
 #include <boost/asio.hpp>
 #include <thread>
 
+#include "tests/fakes/http_test_client.h"
 #include "tests/fakes/wait_for.h"
-#include "tests/unit/web/http_test_client.h"
 
 namespace zarvo::service {
 namespace {

@@ -10,7 +10,7 @@
 #include "service/web/http_server.h"
 #include "service/web/web_module.h"
 #include "tests/fakes/fake_clock.h"
-#include "tests/unit/web/http_test_client.h"
+#include "tests/fakes/http_test_client.h"
 
 namespace zarvo::testing {
 
