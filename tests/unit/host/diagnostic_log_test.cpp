@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "tests/fakes/fake_clock.h"
@@ -76,6 +78,30 @@ TEST_F(DiagnosticLogTest, LinesFromManyThreadsStayWhole) {
   std::string expected;
   for (int i = 0; i < 800; ++i) expected += line + "\r\n";
   EXPECT_EQ(text, expected);
+}
+
+TEST_F(DiagnosticLogTest, AFileThatRefusesEveryWriteOnlyMeansSilence) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that refuses writes";
+  DiagnosticLog full(clock_);
+  full.OpenAtCreation("/dev/full");
+  ASSERT_TRUE(full.IsOn());
+  EXPECT_NO_THROW(full.WriteWithTime("Service Create : "));
+  EXPECT_NO_THROW(full.WriteLine(std::string(1 << 16, 'x')));
+  EXPECT_NO_THROW(full.Close());
+}
+
+TEST_F(DiagnosticLogTest, AFileThatCannotBeOpenedOnlyMeansSilence) {
+  namespace fs = std::filesystem;
+  root_.WriteFile("CallerIDLog.txt", "earlier\r\n");
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const bool opens_anyway = std::ofstream(path_, std::ios::app).good();
+  log_.OpenAtCreation(path_);
+  EXPECT_TRUE(log_.IsOn());
+  EXPECT_NO_THROW(log_.WriteWithTime("Service Create : "));
+  log_.Close();
+  fs::permissions(path_, fs::perms::owner_all);
+  if (opens_anyway) GTEST_SKIP() << "this user may write read-only files (root)";
+  EXPECT_EQ(testing::TempRoot::ReadFile(path_), "earlier\r\n");
 }
 
 }  // namespace
