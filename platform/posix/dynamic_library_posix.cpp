@@ -4,14 +4,13 @@
 // ZARVO_ROOT, then beside the running executable, then by the loader's own
 // search.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <climits>
 
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/program_location.h"
 
 namespace zarvo::platform {
 namespace {
@@ -37,20 +36,11 @@ std::string SharedObjectName(const std::string& bare_name) {
   return "lib" + stem + ".so";
 }
 
-std::string ExecutableFolder() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, static_cast<size_t>(n));
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 class PosixLibraryLoader : public LibraryLoader {
  public:
   std::shared_ptr<DynamicLibrary> Load(const std::string& bare_name) override {
     const std::string file = SharedObjectName(bare_name);
-    for (const std::string& folder : {SystemFolder(), ExecutableFolder()}) {
+    for (const std::string& folder : {SystemFolder(), ProgramFolder()}) {
       const std::string path = JoinPath(folder, file);
       if (folder.empty() || !FileExists(path)) continue;
       if (void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
