@@ -1,6 +1,7 @@
 // service_controller.cpp - the service framework's state rules.
 #include <exception>
 
+#include "platform/service_control_queue.h"
 #include "platform/service_framework.h"
 
 namespace zarvo::platform {
@@ -85,6 +86,13 @@ bool ServiceController::Handle(ServiceControl control) {
       return false;
   }
   return true;
+}
+
+int ServiceController::Serve(ServiceControlQueue& controls) {
+  if (!Start()) return 1;
+  while (Handle(controls.Pop())) {
+  }
+  return 0;
 }
 
 }  // namespace zarvo::platform

@@ -48,6 +48,8 @@ class ServiceReporter {
   virtual void LogError(const std::string& text) = 0;
 };
 
+class ServiceControlQueue;
+
 // The framework's state rules, independent of how requests arrive.
 class ServiceController {
  public:
@@ -59,6 +61,9 @@ class ServiceController {
   bool Start();
   // One control request. False once the service has ended (stopped).
   bool Handle(ServiceControl control);
+  // Start, then one control request from `controls` after another until
+  // the service ends. The process exit code: 1 when the start failed, else 0.
+  int Serve(ServiceControlQueue& controls);
   ServiceState State() const;
 
  private:

@@ -86,12 +86,7 @@ int RunService(const std::string& service_name, ServiceModule& module,
   });
 
   std::thread service_thread([&] {
-    if (!controller.Start()) {
-      exit_code = 1;
-    } else {
-      while (controller.Handle(controls.Pop())) {
-      }
-    }
+    exit_code = controller.Serve(controls);
     ended = true;
     main_queue.Quit();
   });

@@ -94,15 +94,8 @@ struct Runner {
 };
 Runner* g_runner = nullptr;
 
-// Start, then one control request after another until the service ends.
 void Serve(Runner& runner, ServiceReporter& reporter) {
-  ServiceController controller(*runner.module, reporter);
-  if (!controller.Start()) {
-    runner.exit_code = 1;
-    return;
-  }
-  while (controller.Handle(runner.controls.Pop())) {
-  }
+  runner.exit_code = ServiceController(*runner.module, reporter).Serve(runner.controls);
 }
 
 DWORD WINAPI ControlHandler(DWORD control, DWORD, void*, void* context) {
