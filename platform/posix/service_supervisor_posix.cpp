@@ -319,15 +319,11 @@ class SupervisorConnection : public ServiceManagerHandle {
   }
 
  private:
-  static bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() &&
-           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-  }
   // A name is a file name in the folder, and never one of the files kept
   // beside the records.
   static bool ValidName(const std::string& name) {
     return !name.empty() && name.find_first_of("/\r\n") == std::string::npos && name != "." &&
-           name != ".." && !EndsWith(name, kPidSuffix) && !EndsWith(name, ".tmp");
+           name != ".." && !name.ends_with(kPidSuffix) && !name.ends_with(".tmp");
   }
 
   std::string folder_;
