@@ -4,6 +4,7 @@
 // are wiped once they are no longer needed.
 #include "platform/password_protection.h"
 
+#include "common/text/text.h"
 #include "common/text/utf.h"
 #include "platform/data_protection.h"
 
@@ -20,7 +21,16 @@ void Wipe(std::u16string& units) {
   for (size_t i = 0; i < units.size(); ++i) p[i] = 0;
 }
 
+constexpr std::string_view kProtectedPasswordNames[] = {
+    "StatusLoginPassword", "CallHistoryPassword", "StatusAuthPassword", "CallHistoryAuthPassword"};
+
 }  // namespace
+
+bool IsProtectedPasswordName(std::string_view name) {
+  for (std::string_view protected_name : kProtectedPasswordNames)
+    if (text::EqualsIgnoreAsciiCase(name, protected_name)) return true;
+  return false;
+}
 
 std::vector<uint8_t> ProtectPassword(const std::string& utf8) {
   std::u16string units = text::Utf8ToUtf16(utf8);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarvo::platform {
@@ -19,5 +20,10 @@ std::vector<uint8_t> ProtectPassword(const std::string& utf8);
 // nullopt when the blob does not open on this machine (see UnprotectData)
 // or does not hold UTF-16 text.
 std::optional<std::string> UnprotectPassword(const std::vector<uint8_t>& blob);
+
+// The settings values kept in the protected form: the two login passwords
+// and the two authenticators' passwords. Names compare without regard to
+// case, as the settings store compares them.
+bool IsProtectedPasswordName(std::string_view name);
 
 }  // namespace zarvo::platform

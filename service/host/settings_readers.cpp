@@ -19,13 +19,6 @@ std::string Format(const char* pattern, const std::string& name) {
   return text;
 }
 
-bool IsPasswordName(const std::string& name) {
-  return text::EqualsIgnoreAsciiCase(name, "StatusLoginPassword") ||
-         text::EqualsIgnoreAsciiCase(name, "CallHistoryPassword") ||
-         text::EqualsIgnoreAsciiCase(name, "StatusAuthPassword") ||
-         text::EqualsIgnoreAsciiCase(name, "CallHistoryAuthPassword");
-}
-
 std::string TrimUpper(const std::string& s) {
   return text::UpperCase(text::TrimControl(s));
 }
@@ -40,7 +33,7 @@ std::string StringData(const std::string& name, const platform::RegValue& value)
   if (value.data.empty()) return {};
   if (value.type == platform::RegType::Sz || value.type == platform::RegType::ExpandSz)
     return platform::StringFromValueData(value.data);
-  if (value.type == platform::RegType::Binary && IsPasswordName(name)) {
+  if (value.type == platform::RegType::Binary && platform::IsProtectedPasswordName(name)) {
     auto plain = platform::UnprotectPassword(value.data);
     if (!plain) throw SettingsError(Format(kFailedToGetData, name));
     return *plain;

@@ -11,16 +11,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "common/text/text.h"
 #include "platform/password_protection.h"
 #include "setup/regfile/reg_trace_texts.h"
 #include "setup/regfile/regist.h"
 
 namespace zarvo::setup {
 namespace {
-
-constexpr const char* kProtectedNames[] = {"StatusLoginPassword", "CallHistoryPassword",
-                                           "StatusAuthPassword", "CallHistoryAuthPassword"};
 
 // The typed value of a hexadecimal payload, or nullopt when it does not
 // decode: a bad pair, UTF-16 text of an odd length, a QWORD not 8 bytes.
@@ -51,7 +47,7 @@ void WriteValue(platform::RegistryKey& key, const TRegValue& value) {
   switch (value.DataType) {
     case rvtString:
       RegTrace(trace::kString + value.Name);
-      if (IsProtectedValueName(value.Name))
+      if (platform::IsProtectedPasswordName(value.Name))
         key.SetValue(value.Name,
                      platform::MakeBinaryValue(platform::ProtectPassword(value.StringValue)));
       else
@@ -114,12 +110,6 @@ std::unique_ptr<platform::RegistryKey> OpenForWriting(platform::Registry& regist
 }
 
 }  // namespace
-
-bool IsProtectedValueName(const std::string& name) {
-  for (const char* protected_name : kProtectedNames)
-    if (text::EqualsIgnoreAsciiCase(name, protected_name)) return true;
-  return false;
-}
 
 void WriteKeyList(const TRegKeyList& list, platform::Registry& registry) {
   for (const auto& section : list) {

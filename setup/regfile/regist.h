@@ -48,9 +48,6 @@ std::string SubKeyFromPath(const std::string& path);
 // ignored. Throws EConvertError for a pair that is not hexadecimal.
 std::vector<uint8_t> HexTextToBytes(const std::string& text);
 
-// Whether a string value of this name is stored protected (REG_BINARY).
-bool IsProtectedValueName(const std::string& name);
-
 void RegTrace(const std::string& line);
 // Every line handed to RegTrace goes to `observer`; an empty function
 // removes it.

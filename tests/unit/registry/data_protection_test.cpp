@@ -162,5 +162,16 @@ TEST_F(DataProtection, PasswordsAreProtectedAsUtf16WithoutNul) {
   EXPECT_EQ(UnprotectPassword({'a', 0, 'b', 0}), std::nullopt);            // a plain text
 }
 
+// The setup protects and the service unprotects exactly these four values.
+TEST(PasswordNames, AreTheFourPasswordValuesInAnyLetterCase) {
+  for (const char* name :
+       {"StatusLoginPassword", "CallHistoryPassword", "StatusAuthPassword",
+        "CallHistoryAuthPassword", "statusloginpassword", "CALLHISTORYAUTHPASSWORD"})
+    EXPECT_TRUE(IsProtectedPasswordName(name)) << name;
+  for (const char* name : {"", "Password", "StatusLoginUserName", "StatusLoginPassword ",
+                           "StatusLoginPasswords", "CallLogPassword"})
+    EXPECT_FALSE(IsProtectedPasswordName(name)) << name;
+}
+
 }  // namespace
 }  // namespace zarvo::platform
