@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/service_name.h"
 #include "common/sync/worker_thread.h"
 #include "platform/clock.h"
 #include "platform/network_adapters.h"
@@ -20,8 +21,6 @@
 #include "service/web/http_server.h"
 
 namespace zarvo::service {
-
-inline constexpr char kServiceName[] = "CallerID_Service";
 
 // The local web interface as the host sees it: it answers requests and can
 // end all its sessions.

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/service_name.h"
 #include "platform/clock.h"
 #include "platform/program_resources.h"
 #include "platform/service_manager.h"
@@ -47,7 +48,6 @@ class EOSError : public std::runtime_error {
   long code_;
 };
 
-inline constexpr char kServiceName[] = "CallerID_Service";
 inline constexpr char kServiceResourceName[] = "Service";
 inline constexpr char kDeviceLibraryResourceName[] = "Dll";
 // The old place of the service program, below the Windows folder.
