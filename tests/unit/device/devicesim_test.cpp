@@ -3,6 +3,7 @@
 // built library loaded and unloaded again and again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,7 +18,6 @@
 #include "tests/fakes/environment.h"
 #include "tests/fakes/loopback.h"
 #include "tests/fakes/temp_root.h"
-#include "tests/unit/device/built_device_library.h"
 
 namespace zarvo::devicesim {
 namespace {
@@ -153,7 +153,11 @@ TEST(DemoScenario, PlayerStopsPromptlyWhenDestroyed) {
 // The built library, loaded from the system folder of a temporary root.
 class BuiltLibrary : public ::testing::Test {
  protected:
-  void SetUp() override { testing::InstallBuiltDeviceLibrary(); }
+  void SetUp() override {
+    const std::string folder = root_.path() + "/opt/zarvo-callerid/lib";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(ZARVO_DEVICE_LIBRARY, folder + "/libDllZarvoCaller.so");
+  }
   testing::TempRoot root_;
 };
 

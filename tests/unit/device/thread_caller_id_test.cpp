@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <utility>
 
 #include "service/host/caller_id_service.h"
@@ -14,7 +15,6 @@
 #include "tests/fakes/loopback.h"
 #include "tests/fakes/service_module_fixture.h"
 #include "tests/fakes/temp_root.h"
-#include "tests/unit/device/built_device_library.h"
 #include "tests/unit/device/device_fakes.h"
 
 namespace zarvo::service {
@@ -68,7 +68,9 @@ class CountingFactory : public DeviceThreadFactory {
 class MonitorThread : public testing::ServiceModuleTest {
  protected:
   MonitorThread() {
-    testing::InstallBuiltDeviceLibrary();
+    const std::string folder = root_.path() + "/opt/zarvo-callerid/lib";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(ZARVO_DEVICE_LIBRARY, folder + "/libDllZarvoCaller.so");
     log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
     registry_.Set(kSettingsKeyPath, "Port", platform::MakeDWordValue(0));
     loader_->load = [system =
