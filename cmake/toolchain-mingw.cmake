@@ -36,7 +36,9 @@ endif()
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
-find_program(ZARVO_WINE wine)
+# The 64-bit loader is not on Debian's PATH; plain `wine` picks the 32-bit
+# one whenever that is installed.
+find_program(ZARVO_WINE NAMES ${ZARVO_WINE_NAMES} PATHS /usr/lib/wine NO_CACHE)
 if(ZARVO_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ZARVO_WINE})
 endif()
