@@ -10,7 +10,8 @@
 // The last word of connect, callerid, dial and raw, and the text of
 // linecount and linestatus, run to the end of the line (spaces included).
 // linecount and linestatus script the answers of Get_Line_NO and
-// GetLineStatus until the next connect.
+// GetLineStatus; a script stays until a connect that comes after it has
+// answered, so one sent before a connect answers that connect's queries.
 #pragma once
 
 #include <string>

@@ -21,8 +21,8 @@ bool SimDevice::Connect(int16_t lines, const std::string& status_digits, const s
   status_digits_ = status_digits;
   serial_ = serial;
   firmware_ = firmware;
-  scripted_line_number_.reset();
-  scripted_line_status_.reset();
+  scripted_line_number_.DropIfUsed();
+  scripted_line_status_.DropIfUsed();
   SimEvent event;
   event.code = service::kDeviceConnect;
   event.line_count = lines;
@@ -42,12 +42,12 @@ bool SimDevice::Disconnect() {
 
 void SimDevice::ScriptLineNumber(const std::string& text) {
   std::lock_guard lock(mutex_);
-  scripted_line_number_ = text;
+  scripted_line_number_.Set(text);
 }
 
 void SimDevice::ScriptLineStatus(const std::string& text) {
   std::lock_guard lock(mutex_);
-  scripted_line_status_ = text;
+  scripted_line_status_.Set(text);
 }
 
 size_t SimDevice::Pending() const {
@@ -75,7 +75,10 @@ std::string SimDevice::Firmware() const {
 
 std::string SimDevice::LineNumberText() const {
   std::lock_guard lock(mutex_);
-  if (scripted_line_number_) return *scripted_line_number_;
+  if (scripted_line_number_.text) {
+    scripted_line_number_.used = true;
+    return *scripted_line_number_.text;
+  }
   if (!connected_) return "-1";
   // Three characters or more, the last one the line count.
   char text[16];
@@ -90,7 +93,10 @@ std::string SimDevice::Serial() const {
 
 std::string SimDevice::LineStatus() const {
   std::lock_guard lock(mutex_);
-  if (scripted_line_status_) return *scripted_line_status_;
+  if (scripted_line_status_.text) {
+    scripted_line_status_.used = true;
+    return *scripted_line_status_.text;
+  }
   return connected_ ? status_digits_ : std::string(kNotFound);
 }
 

@@ -35,13 +35,15 @@ class SimDevice {
 
   // Control side. Queue returns false when the queue is full.
   bool Queue(SimEvent event);
-  // A device with `lines` lines plugged in: its answers are set and
-  // scripted answers dropped; queues the connect event.
+  // A device with `lines` lines plugged in: its answers are set, scripted
+  // answers that have answered a query are dropped (one not yet asked for
+  // is kept for this connect), and the connect event is queued.
   bool Connect(int16_t lines, const std::string& status_digits, const std::string& serial,
                const std::string& firmware);
   bool Disconnect();
-  // From now until the next Connect, Get_Line_NO (GetLineStatus) answers
-  // `text`.
+  // From now on Get_Line_NO (GetLineStatus) answers `text`, until a
+  // Connect that comes after it has answered: a script sent before a
+  // connect thus answers that connect's queries.
   void ScriptLineNumber(const std::string& text);
   void ScriptLineStatus(const std::string& text);
   size_t Pending() const;
@@ -65,8 +67,20 @@ class SimDevice {
   std::string status_digits_;
   std::string serial_;
   std::string firmware_;
-  std::optional<std::string> scripted_line_number_;
-  std::optional<std::string> scripted_line_status_;
+  // A scripted answer, and whether a query has been answered with it.
+  struct Script {
+    std::optional<std::string> text;
+    bool used = false;
+    void Set(const std::string& answer) {
+      text = answer;
+      used = false;
+    }
+    void DropIfUsed() {
+      if (used) text.reset();
+    }
+  };
+  mutable Script scripted_line_number_;
+  mutable Script scripted_line_status_;
 };
 
 }  // namespace zarvo::devicesim

@@ -93,6 +93,44 @@ TEST(SimulatedDevice, AnswersFromTheLastConnectUntilScripted) {
   EXPECT_EQ(device.Serial(), "ZS-2");  // the last device's serial stays
 }
 
+// A script sent before a connect is meant for that connect's queries: the
+// connect keeps it, and only a connect after the script has answered drops
+// it. Each script (line count, line status) counts on its own.
+TEST(SimulatedDevice, ScriptSentBeforeAConnectAnswersThatConnect) {
+  SimDevice device;
+  ASSERT_EQ(ExecuteControlLine(device, "linecount -1"), "OK");
+  ASSERT_EQ(ExecuteControlLine(device, "linestatus Not Found"), "OK");
+  ASSERT_EQ(ExecuteControlLine(device, "connect 4 3120 ZS-1 FW"), "OK");
+  EXPECT_EQ(device.LineNumberText(), "-1");
+  EXPECT_EQ(device.LineNumberText(), "-1");  // until the next connect
+  // A second connect before the line status was ever asked keeps that
+  // script, and drops the line count that has answered.
+  ASSERT_EQ(ExecuteControlLine(device, "connect 2 33 ZS-1 FW"), "OK");
+  EXPECT_EQ(device.LineNumberText(), "L02");
+  EXPECT_EQ(device.LineStatus(), "Not Found");
+  ASSERT_EQ(ExecuteControlLine(device, "connect 3 312 ZS-1 FW"), "OK");
+  EXPECT_EQ(device.LineStatus(), "312");
+  EXPECT_EQ(device.LineNumberText(), "L03");
+
+  // Connect, then script (the order that used to be the only one) still
+  // answers the same connect, and the next connect drops it.
+  ASSERT_EQ(ExecuteControlLine(device, "linestatus"), "OK");
+  EXPECT_EQ(device.LineStatus(), "");
+  ASSERT_EQ(ExecuteControlLine(device, "connect 3 333 ZS-1 FW"), "OK");
+  EXPECT_EQ(device.LineStatus(), "333");
+
+  // Several connects queued before the service polls: the script waits for
+  // the first queries, whichever connect they follow.
+  ASSERT_EQ(ExecuteControlLine(device, "linecount L9"), "OK");
+  ASSERT_EQ(ExecuteControlLine(device, "connect 1 3 ZS-1 FW"), "OK");
+  ASSERT_EQ(ExecuteControlLine(device, "connect 5 33333 ZS-1 FW"), "OK");
+  EXPECT_EQ(device.LineNumberText(), "L9");
+  ASSERT_EQ(ExecuteControlLine(device, "disconnect"), "OK");
+  EXPECT_EQ(device.LineNumberText(), "L9");  // a disconnect drops nothing
+  ASSERT_EQ(ExecuteControlLine(device, "connect 6 333333 ZS-1 FW"), "OK");
+  EXPECT_EQ(device.LineNumberText(), "L06");
+}
+
 TEST(SimulatedDevice, QueueHasALimit) {
   SimDevice device;
   for (size_t i = 0; i < SimDevice::kQueueLimit; ++i)
