@@ -6,7 +6,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -288,6 +287,7 @@ void TForm1::FormShow() {
 }
 
 void TForm1::Btn_SetupClick() {
+  if (!leave_checks_.ClickMayAct(FocusedCheckedBox())) return;
   if (flow_.CustomSettings) {
     TRegKeyInfo& settings = *flow_.CustomSettings;
     for (QObject* component : components_) {
@@ -305,6 +305,7 @@ void TForm1::Btn_SetupClick() {
 }
 
 void TForm1::Btn_BackClick() {
+  if (!leave_checks_.ClickMayAct(FocusedCheckedBox())) return;
   flow_.SetupState = kStateStartForm;
   reject();
 }
@@ -327,15 +328,52 @@ void TForm1::Btn_TestPortClick() {
 }
 
 void TForm1::Txt_CallLogBaseURLExit(QLineEdit* Sender) {
-  if (BaseUrlRulePasses(gui::ToUtf8(Sender->text()))) return;
-  gui::ShowMessage(this, QString::fromUtf8(kUrlRuleMessage));
-  Sender->setFocus();
+  BoxLeft(Sender, TLeaveRule::Url);
 }
 
 void TForm1::Txt_StatusLoginMethodExit(QLineEdit* Sender) {
-  if (LoginMethodRulePasses(gui::ToUtf8(Sender->text()))) return;
-  gui::ShowMessage(this, QString::fromUtf8(kMethodRuleMessage));
-  Sender->setFocus();
+  BoxLeft(Sender, TLeaveRule::Method);
+}
+
+void TForm1::BoxLeft(QLineEdit* box, TLeaveRule rule) {
+  leave_checks_.BoxLeft({gui::ToUtf8(box->objectName().mid(kEditPrefixLength)), rule});
+  // Checked once the focus change is complete, so that the message box
+  // does not open in the middle of it (a pressed button then lets go when
+  // its window loses the focus, rather than staying down). A click on
+  // Install or Back runs it sooner.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (isVisible()) leave_checks_.RunOwedChecks();
+      },
+      Qt::QueuedConnection);
+}
+
+std::optional<TLeaveChecks::TCheckedBox> TForm1::FocusedCheckedBox() const {
+  auto* box = qobject_cast<QLineEdit*>(focusWidget());
+  const auto check = checks_.find(box);
+  if (check == checks_.end()) return std::nullopt;
+  const std::string name = gui::ToUtf8(box->objectName().mid(kEditPrefixLength));
+  if (check->second == TCheck::Url) return TLeaveChecks::TCheckedBox{name, TLeaveRule::Url};
+  if (check->second == TCheck::Method) return TLeaveChecks::TCheckedBox{name, TLeaveRule::Method};
+  return std::nullopt;
+}
+
+QLineEdit* TForm1::Box(const std::string& value_name) const {
+  return qobject_cast<QLineEdit*>(FindComponent(kEditPrefix + gui::FromUtf8(value_name)));
+}
+
+std::string TForm1::BoxText(const std::string& box) {
+  QLineEdit* edit = Box(box);
+  return edit != nullptr ? gui::ToUtf8(edit->text()) : std::string();
+}
+
+void TForm1::ShowRuleMessage(const std::string& message) {
+  gui::ShowMessage(this, gui::FromUtf8(message));
+}
+
+void TForm1::FocusBox(const std::string& box) {
+  if (QLineEdit* edit = Box(box)) edit->setFocus();
 }
 
 void TForm1::Txt_CallLogTimeoutKeyUp(QLineEdit* Sender) {
@@ -362,23 +400,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // window only losing its activation (a message box, another program)
     // is no leaving.
     const bool left = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-    if (left && !checking_exit_) {
-      // Checked once the focus change is complete, so that the message box
-      // does not open in the middle of it (a pressed button then lets go
-      // when its window loses the focus, rather than staying down).
-      QPointer<QLineEdit> box(edit);
-      const TCheck rule = check->second;
-      QMetaObject::invokeMethod(
-          this,
-          [this, box, rule] {
-            if (box.isNull() || !isVisible()) return;
-            checking_exit_ = true;
-            if (rule == TCheck::Url) Txt_CallLogBaseURLExit(box);
-            if (rule == TCheck::Method) Txt_StatusLoginMethodExit(box);
-            checking_exit_ = false;
-          },
-          Qt::QueuedConnection);
-    }
+    if (left && check->second == TCheck::Url) Txt_CallLogBaseURLExit(edit);
+    if (left && check->second == TCheck::Method) Txt_StatusLoginMethodExit(edit);
   }
   return QDialog::eventFilter(watched, event);
 }

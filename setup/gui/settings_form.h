@@ -6,15 +6,20 @@
 // exist (each converted to its value's type) and leaves SetupState 4; the
 // flow then writes CustomSettings to the store. Back leaves 1 and drops the
 // edits; any other close leaves 5. While the user edits, the base-URL and
-// login-method boxes are checked when left, the number boxes after every
-// key release, and Test Port tells whether the port can be listened on.
+// login-method boxes are checked when left (a click on Install or Back
+// that leaves one waits for its check, and does nothing when it fails), the
+// number boxes after every key release, and Test Port tells whether the
+// port can be listened on.
 #pragma once
 
 #include <QList>
 #include <QPixmap>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "setup/flow/leave_checks.h"
 #include "setup/flow/setup_flow.h"
 #include "setup/gui/gui_support.h"
 
@@ -28,7 +33,7 @@ class QToolButton;
 
 namespace zarvo::setup {
 
-class TForm1 : public gui::TSetupDialog {
+class TForm1 : public gui::TSetupDialog, private TLeaveCheckView {
   Q_OBJECT
 
  public:
@@ -94,15 +99,24 @@ class TForm1 : public gui::TSetupDialog {
   template <typename T>
   T* Make(QWidget* parent, const QString& name, const QRect& geometry);
   void BuildRows(QWidget* content);
+  // The box's leave check is owed; it runs once the focus change is
+  // complete, or sooner when Install or Back is clicked.
+  void BoxLeft(QLineEdit* box, TLeaveRule rule);
+  // The checked box that holds the focus, if one does.
+  std::optional<TLeaveChecks::TCheckedBox> FocusedCheckedBox() const;
+  QLineEdit* Box(const std::string& value_name) const;
+
+  // TLeaveCheckView
+  std::string BoxText(const std::string& box) override;
+  void ShowRuleMessage(const std::string& message) override;
+  void FocusBox(const std::string& box) override;
 
   TSetupFlow& flow_;
   // The form's components in creation order, as the handlers walk them.
   std::vector<QObject*> components_;
   std::map<const QObject*, TCheck> checks_;
   bool shown_ = false;
-  // Set while a leave check shows its message and puts the focus back, so
-  // that the focus moves it causes are not checked in turn.
-  bool checking_exit_ = false;
+  TLeaveChecks leave_checks_{*this};
 };
 
 }  // namespace zarvo::setup

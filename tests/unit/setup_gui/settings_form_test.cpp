@@ -399,6 +399,78 @@ class SettingsFormTest : public QObject {
     LeaveBox(Find<QLineEdit>("Txt_" + box), text, refused, message);
   }
 
+  // A click on Install or Back leaves the box too: its check runs before
+  // the click acts. A refused text shows the message, puts the focus back
+  // and the click does nothing; once mended, the next click acts.
+  void clickThatLeavesABoxWaitsForItsCheck_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("passing");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+    const QString url = kRle + QString::fromUtf8("آدرس API باید با //:http و یا //:https شروع شود");
+    const QString method = kRle + QString::fromUtf8("متد لاگین فقط میتواند POST و یا GET باشد.");
+    for (const char* button : {"Install", "Back"}) {
+      for (const QString& box : kUrlRows)
+        QTest::newRow(qPrintable(box + " then " + button))
+            << box << "ftp://x"
+            << "https://127.0.0.1/x" << button << url;
+      for (const char* box : {"StatusLoginMethod", "CallHistoryLoginMethod"})
+        QTest::newRow((std::string(box) + " then " + button).c_str()) << box << "PUT"
+                                                                      << "get" << button << method;
+    }
+  }
+  void clickThatLeavesABoxWaitsForItsCheck() {
+    QFETCH(QString, box);
+    QFETCH(QString, refused);
+    QFETCH(QString, passing);
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    Show();
+    auto* edit = Find<QLineEdit>("Txt_" + box);
+    const bool install = button == "Install";
+    QPushButton* clicked = install ? form_->Btn_Setup : form_->Btn_Back;
+    const std::string name = gui::ToUtf8(box);
+    const std::string loaded = flow_->CustomSettings->GetValueByKey(name);
+    edit->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+    edit->setText(refused);
+
+    script_->AnswerMessage();
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    QTRY_VERIFY(script_->Done());
+    QCOMPARE(script_->Messages(), QStringList{message});
+    QTRY_COMPARE(form_->focusWidget(), static_cast<QWidget*>(edit));
+    QVERIFY(form_->isVisible());
+    QCOMPARE(int{flow_->SetupState}, int{kStateSettingsForm});
+    QCOMPARE(flow_->CustomSettings->GetValueByKey(name), loaded);
+    QCOMPARE(edit->text(), refused);
+
+    edit->setText(passing);
+    QTest::mouseClick(clicked, Qt::LeftButton);
+    QTRY_VERIFY(!form_->isVisible());
+    QCOMPARE(script_->Messages().size(), 1);
+    QCOMPARE(int{flow_->SetupState}, int{install ? kStateCustomInstall : kStateStartForm});
+    // The one row without a value in the file is not written either way.
+    if (install && flow_->CustomSettings->FindValueByName(name) >= 0)
+      QCOMPARE(flow_->CustomSettings->GetValueByKey(name), gui::ToUtf8(passing));
+  }
+
+  // Install pressed from the keyboard or by the program takes no focus;
+  // closing the form still leaves the box, so its check runs first.
+  void installWithoutFocusChangeChecksTheFocusedBox() {
+    Show();
+    form_->Txt_StatusLoginMethod->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form_->Txt_StatusLoginMethod));
+    form_->Txt_StatusLoginMethod->setText("PUT");
+    script_->AnswerMessage();
+    form_->Btn_Setup->click();
+    QTRY_VERIFY(script_->Done());
+    QVERIFY(form_->isVisible());
+    QCOMPARE(int{flow_->SetupState}, int{kStateSettingsForm});
+    QCOMPARE(flow_->CustomSettings->GetValueByKey("StatusLoginMethod"), std::string("POST"));
+  }
+
   void testPortAnswers_data() {
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("message");

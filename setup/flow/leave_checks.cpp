@@ -1,0 +1,53 @@
+// leave_checks.cpp - leave checks that run before the click that left the box acts.
+#include "setup/flow/leave_checks.h"
+
+#include <utility>
+
+#include "setup/flow/settings_form_rules.h"
+
+namespace zarvo::setup {
+
+std::optional<std::string> LeaveRuleMessage(TLeaveRule rule, std::string_view text) {
+  switch (rule) {
+    case TLeaveRule::Url:
+      if (!BaseUrlRulePasses(text)) return kUrlRuleMessage;
+      break;
+    case TLeaveRule::Method:
+      if (!LoginMethodRulePasses(text)) return kMethodRuleMessage;
+      break;
+  }
+  return std::nullopt;
+}
+
+void TLeaveChecks::BoxLeft(TCheckedBox left) {
+  if (checking_) return;
+  if (!owed_.empty() && owed_.back().box == left.box) return;
+  owed_.push_back(std::move(left));
+}
+
+bool TLeaveChecks::RunOwedChecks() {
+  if (checking_) return true;
+  std::vector<TCheckedBox> owed;
+  owed.swap(owed_);
+  bool passed = true;
+  for (const TCheckedBox& box : owed) passed = Check(box) && passed;
+  return passed;
+}
+
+bool TLeaveChecks::ClickMayAct(std::optional<TCheckedBox> focused) {
+  if (!owed_.empty()) return RunOwedChecks();
+  if (focused && !checking_) return Check(*focused);
+  return true;
+}
+
+bool TLeaveChecks::Check(const TCheckedBox& box) {
+  const auto message = LeaveRuleMessage(box.rule, view_.BoxText(box.box));
+  if (!message) return true;
+  checking_ = true;
+  view_.ShowRuleMessage(*message);
+  view_.FocusBox(box.box);
+  checking_ = false;
+  return false;
+}
+
+}  // namespace zarvo::setup
