@@ -87,12 +87,12 @@ bool TFrmInstallService::FormCreate(const std::vector<std::string>& args) {
     // A refused settings write: the flow ends before Timer1 is enabled, so
     // nothing is installed and the window stays at "Progressing ...".
     gui::ShowErrorBox(nullptr, QString::fromUtf8(e.what()));
+    closable_ = true;
     return true;
   }
 }
 
 void TFrmInstallService::Timer1Timer() {
-  running_ = true;
   try {
     installer_.Timer1Timer();
   } catch (const std::exception& e) {
@@ -100,7 +100,7 @@ void TFrmInstallService::Timer1Timer() {
     // status line keeps its last text.
     gui::ShowErrorBox(this, QString::fromUtf8(e.what()));
   }
-  running_ = false;
+  closable_ = true;
 }
 
 void TFrmInstallService::BtnCloseClick() {
@@ -162,8 +162,9 @@ void TFrmInstallService::keyPressEvent(QKeyEvent* event) {
 
 void TFrmInstallService::closeEvent(QCloseEvent* event) {
   // The window has no frame; Escape and Alt+F4 are the way out where the
-  // sequence left no Close button. A sequence that runs is not cut short.
-  if (running_) {
+  // sequence left no Close button. Before the sequence has run (Timer1 not
+  // yet ticked, or the sequence under way) the install is not cut off.
+  if (!closable_) {
     event->ignore();
     return;
   }

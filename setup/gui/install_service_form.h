@@ -7,7 +7,10 @@
 // 0; after a reported failure the Close button ends it with 1. An error
 // that reaches the window (a refused settings write, an operating-system
 // error of the sequence) is shown in the toolkit's error box and leaves the
-// window as it was; Escape or Alt+F4 then end the program with 1.
+// window as it was; Escape or Alt+F4 then end the program with 1. Until
+// the sequence has run (or such an error has stopped it from running) the
+// window cannot be closed: the settings may already be written, and the
+// installation is not to be cut off before it starts or half done.
 #pragma once
 
 #include <QWidget>
@@ -86,8 +89,9 @@ class TFrmInstallService : public QWidget, public TInstallerWindow, public TSetu
 
   TSetupFlow flow_;
   TServiceInstaller installer_;
-  // True while the sequence runs: it cannot be left half done.
-  bool running_ = false;
+  // Set once the sequence has run, or an error box has kept it from
+  // running; before that, closing is refused.
+  bool closable_ = false;
   bool ended_ = false;
 };
 

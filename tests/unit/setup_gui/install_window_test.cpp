@@ -136,6 +136,35 @@ class InstallWindowTest : public QObject {
     QCOMPARE(window_->Label1->text(), QString("Complete."));
   }
 
+  // Between the window appearing and Timer1's tick the settings are written
+  // but nothing is installed: Escape and Alt+F4 are refused there too. The
+  // test holds the tick back and delivers it itself, so no second passes.
+  void theWindowCannotBeClosedBeforeTheSequenceRuns_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("Alt+F4") << "Alt+F4";
+  }
+  void theWindowCannotBeClosedBeforeTheSequenceRuns() {
+    QFETCH(QString, how);
+    script_->Then(PressInstallOnStartForm(false));
+    QVERIFY(window_->FormCreate({}));
+    QVERIFY(registry_->Get(kSettingsPath, "Port").has_value());
+    HoldBackTimer1();
+    ShowWindow();
+    if (how == "Escape") QTest::keyClick(window_.get(), Qt::Key_Escape);
+    if (how == "Alt+F4") QVERIFY(!window_->close());  // what the window manager sends
+    QCoreApplication::processEvents();
+    QCOMPARE(ends_->count(), 0);
+    QVERIFY(window_->isVisible());
+    QVERIFY(manager_->calls.empty());
+
+    FireTimer1();
+    QCOMPARE(ends_->count(), 1);
+    QCOMPARE(ends_->at(0).at(0).toInt(), 0);
+    QCOMPARE(window_->Label1->text(), QString("Complete."));
+    QCOMPARE(manager_->service.status.state, platform::ServiceState::Running);
+  }
+
   void unattendedSwitchShowsNoForm() {
     QVERIFY(window_->FormCreate({"S", "x"}));
     QVERIFY(window_->Timer1->isActive());
@@ -260,6 +289,16 @@ class InstallWindowTest : public QObject {
         {"Service", kServiceBytes, kServiceBytes + sizeof kServiceBytes}};
     if (with_dll) table.push_back({"Dll", kDllBytes, kDllBytes + sizeof kDllBytes});
     resources_ = platform::ResourcesFromTable(table);
+  }
+  // Timer1 stays running, but its own tick is put out of reach of the
+  // test; FireTimer1 then stands for the second having passed.
+  void HoldBackTimer1() {
+    QVERIFY(window_->Timer1->isActive());
+    window_->Timer1->setInterval(std::chrono::hours(24));
+  }
+  void FireTimer1() {
+    QVERIFY(window_->Timer1->isActive());
+    QVERIFY(QMetaObject::invokeMethod(window_->Timer1, "timeout"));
   }
   void ShowWindow() {
     window_->show();
