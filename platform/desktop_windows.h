@@ -2,8 +2,9 @@
 //
 // The setup ends every running log viewer (window class "TFrmLog") before
 // it starts. Windows: EnumWindows, GetClassName, GetWindowThreadProcessId,
-// TerminateProcess. Linux: the X11 display, when there is one; a window
-// counts only when it belongs to a live process on this host.
+// TerminateProcess. Linux: the X11 display, when there is one; a window's
+// process is the one the X server reports for the connection that made it
+// (never the window's own claim), and 0 when the server cannot tell.
 #pragma once
 
 #include <cstdint>

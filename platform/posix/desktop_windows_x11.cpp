@@ -1,14 +1,21 @@
 // desktop_windows_x11.cpp - the top-level windows of the X11 display, read through libX11.
 //
-// libX11 is loaded at run time, and only when DISPLAY is set, so the
-// unattended setup runs on machines without any X libraries and the
+// libX11 and libXRes are loaded at run time, and only when DISPLAY is set,
+// so the unattended setup runs on machines without any X libraries and the
 // service never links them. A window's class is the class part of
-// WM_CLASS; its process is _NET_WM_PID, trusted only when WM_CLIENT_MACHINE
-// names this host and the process is alive here. Windows come from the
-// root window's children and the window manager's _NET_CLIENT_LIST (a
+// WM_CLASS. Its process is the one the X server itself reports for the
+// connection that created the window (the X-Resource extension's client
+// ids), never what the window claims: _NET_WM_PID is set by the client
+// and, since the setup runs as root, would let any client on the display
+// have any process ended. The server's answer names a process of this
+// machine only when it reports this program's own pid for its own
+// connection (a remote or containerised server does not); otherwise, or
+// without the extension, no window has a known process. Windows come from
+// the root window's children and the window manager's _NET_CLIENT_LIST (a
 // reparenting window manager puts the clients below its frames).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
@@ -24,6 +31,10 @@ namespace zarvo::platform {
 namespace {
 
 constexpr char kLibraryName[] = "libX11.so.6";
+constexpr char kResLibraryName[] = "libXRes.so.1";
+// XResQueryClientIds came with version 1.2 of the extension.
+constexpr int kResMajor = 1;
+constexpr int kResMinor = 2;
 
 // The few libX11 entry points the sweep uses.
 struct Xlib {
@@ -36,6 +47,8 @@ struct Xlib {
   decltype(&::XInternAtom) InternAtom = nullptr;
   decltype(&::XGetWindowProperty) GetWindowProperty = nullptr;
   decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
+  decltype(&::XCreateSimpleWindow) CreateSimpleWindow = nullptr;
+  decltype(&::XDestroyWindow) DestroyWindow = nullptr;
 
   bool Load() {
     handle = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
@@ -48,9 +61,63 @@ struct Xlib {
            bind(RootOf, "XDefaultRootWindow") && bind(QueryTree, "XQueryTree") &&
            bind(Free, "XFree") && bind(InternAtom, "XInternAtom") &&
            bind(GetWindowProperty, "XGetWindowProperty") &&
-           bind(SetErrorHandler, "XSetErrorHandler");
+           bind(SetErrorHandler, "XSetErrorHandler") &&
+           bind(CreateSimpleWindow, "XCreateSimpleWindow") && bind(DestroyWindow, "XDestroyWindow");
   }
   ~Xlib() {
+    if (handle != nullptr) ::dlclose(handle);
+  }
+};
+
+// The X-Resource extension's entry points: which process a client is.
+struct XRes {
+  void* handle = nullptr;
+  decltype(&::XResQueryExtension) QueryExtension = nullptr;
+  decltype(&::XResQueryVersion) QueryVersion = nullptr;
+  decltype(&::XResQueryClientIds) QueryClientIds = nullptr;
+  decltype(&::XResGetClientPid) GetClientPid = nullptr;
+  decltype(&::XResClientIdsDestroy) ClientIdsDestroy = nullptr;
+
+  bool Load() {
+    handle = ::dlopen(kResLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return false;
+    const auto bind = [this](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
+      return fn != nullptr;
+    };
+    return bind(QueryExtension, "XResQueryExtension") && bind(QueryVersion, "XResQueryVersion") &&
+           bind(QueryClientIds, "XResQueryClientIds") && bind(GetClientPid, "XResGetClientPid") &&
+           bind(ClientIdsDestroy, "XResClientIdsDestroy");
+  }
+  // Whether the display's server answers client-id queries.
+  bool Usable(Display* display) const {
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    return QueryExtension(display, &event_base, &error_base) &&
+           QueryVersion(display, &major, &minor) != 0 &&
+           (major > kResMajor || (major == kResMajor && minor >= kResMinor));
+  }
+  // The process of the client that created `resource`, as the server knows
+  // it from the connection; 0 when it does not know (a client over TCP, or
+  // the resource gone).
+  int64_t OwnerProcess(Display* display, XID resource) const {
+    XResClientIdSpec spec{};
+    spec.client = resource;
+    spec.mask = XRES_CLIENT_ID_PID_MASK;
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    if (QueryClientIds(display, 1, &spec, &count, &ids) != Success) return 0;
+    int64_t pid = 0;
+    for (long i = 0; i < count && pid == 0; ++i) {
+      const pid_t found = GetClientPid(&ids[i]);
+      if (found > 0) pid = found;
+    }
+    ClientIdsDestroy(count, ids);
+    return pid;
+  }
+  ~XRes() {
     if (handle != nullptr) ::dlclose(handle);
   }
 };
@@ -58,12 +125,6 @@ struct Xlib {
 // Windows may vanish while they are read; such errors are expected.
 int IgnoreXErrors(Display*, XErrorEvent*) {
   return 0;
-}
-
-std::string HostName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return {};
-  return name;
 }
 
 bool ProcessAlive(int64_t pid) {
@@ -98,8 +159,9 @@ class X11DesktopWindows : public DesktopWindows {
       for (long id : Property32(x, display, root, client_list, XA_WINDOW))
         candidates.insert(static_cast<Window>(id));
 
-    const Atom wm_pid = x.InternAtom(display, "_NET_WM_PID", True);
-    const std::string host = HostName();
+    XRes res;
+    const bool owners_known =
+        res.Load() && res.Usable(display) && ServerSharesOurProcesses(x, res, display, root);
     for (Window w : candidates) {
       const std::string wm_class = PropertyText(x, display, w, XA_WM_CLASS);
       if (wm_class.empty()) continue;
@@ -108,11 +170,9 @@ class X11DesktopWindows : public DesktopWindows {
       const size_t nul = wm_class.find('\0');
       if (nul == std::string::npos) continue;
       window.class_name = wm_class.substr(nul + 1, wm_class.find('\0', nul + 1) - nul - 1);
-      std::string machine = PropertyText(x, display, w, XA_WM_CLIENT_MACHINE);
-      machine = machine.substr(0, machine.find('\0'));
-      if (wm_pid != None && !host.empty() && machine == host) {
-        const auto pids = Property32(x, display, w, wm_pid, XA_CARDINAL);
-        if (!pids.empty() && ProcessAlive(pids[0])) window.process_id = pids[0];
+      if (owners_known) {
+        const int64_t owner = res.OwnerProcess(display, w);
+        if (ProcessAlive(owner)) window.process_id = owner;
       }
       windows.push_back(window);
     }
@@ -127,6 +187,16 @@ class X11DesktopWindows : public DesktopWindows {
   }
 
  private:
+  // Whether the server's pids are this machine's: it must name this very
+  // program as the owner of a window just made for the purpose.
+  static bool ServerSharesOurProcesses(Xlib& x, const XRes& res, Display* display, Window root) {
+    const Window probe = x.CreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    if (probe == None) return false;
+    const bool ours = res.OwnerProcess(display, probe) == ::getpid();
+    x.DestroyWindow(display, probe);
+    return ours;
+  }
+
   static std::string PropertyText(Xlib& x, Display* display, Window w, Atom property) {
     Atom type = None;
     int format = 0;

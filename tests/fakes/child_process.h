@@ -35,6 +35,8 @@ class ChildProcess {
 
   // Whether the program was started at all.
   bool Running() const { return pid_ > 0; }
+  // Its process id; -1 when it was not started.
+  int Pid() const { return pid_; }
   // Started, not yet seen to end, and still there.
   bool Alive() const;
   // Waits for the end; the exit status, or -1 when it has not ended within
