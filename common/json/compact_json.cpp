@@ -1,4 +1,4 @@
-// compact_json.cpp - a RapidJSON handler that writes the compact form.
+// compact_json.cpp - the writer of the compact form.
 #include "common/json/compact_json.h"
 
 #include <charconv>
@@ -64,88 +64,68 @@ void AppendDouble(std::string& out, double d) {
   out += text;
 }
 
-class CompactHandler {
- public:
-  explicit CompactHandler(std::string& out) : out_(out) {}
-
-  bool Null() { return Scalar("null"); }
-  bool Bool(bool b) { return Scalar(b ? "true" : "false"); }
-  bool Int(int i) { return Scalar(std::to_string(i)); }
-  bool Uint(unsigned u) { return Scalar(std::to_string(u)); }
-  bool Int64(int64_t i) { return Scalar(std::to_string(i)); }
-  bool Uint64(uint64_t u) { return Scalar(std::to_string(u)); }
-  bool Double(double d) {
-    Prefix();
-    AppendDouble(out_, d);
-    return true;
+// Writes one scalar, or opens an object or array and returns true so the
+// caller walks its children.
+bool OpenValue(std::string& out, const rapidjson::Value& value) {
+  switch (value.GetType()) {
+    case rapidjson::kNullType: out += "null"; return false;
+    case rapidjson::kFalseType: out += "false"; return false;
+    case rapidjson::kTrueType: out += "true"; return false;
+    case rapidjson::kObjectType: out += '{'; return true;
+    case rapidjson::kArrayType: out += '['; return true;
+    case rapidjson::kStringType:
+      AppendQuoted(out, std::string_view(value.GetString(), value.GetStringLength()));
+      return false;
+    case rapidjson::kNumberType:
+      if (value.IsDouble())
+        AppendDouble(out, value.GetDouble());
+      else if (value.IsInt64())
+        out += std::to_string(value.GetInt64());
+      else
+        out += std::to_string(value.GetUint64());
+      return false;
   }
-  bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
-    return Scalar(std::string(str, length));
-  }
-  bool String(const char* str, rapidjson::SizeType length, bool) {
-    Prefix();
-    AppendQuoted(out_, std::string_view(str, length));
-    return true;
-  }
-  bool StartObject() {
-    Prefix();
-    out_ += '{';
-    first_.push_back(true);
-    return true;
-  }
-  bool Key(const char* str, rapidjson::SizeType length, bool copy) {
-    String(str, length, copy);
-    out_ += ':';
-    after_key_ = true;
-    return true;
-  }
-  bool EndObject(rapidjson::SizeType) {
-    out_ += '}';
-    first_.pop_back();
-    return true;
-  }
-  bool StartArray() {
-    Prefix();
-    out_ += '[';
-    first_.push_back(true);
-    return true;
-  }
-  bool EndArray(rapidjson::SizeType) {
-    out_ += ']';
-    first_.pop_back();
-    return true;
-  }
-
- private:
-  // Writes the separator a new element needs: none after a key, a comma
-  // between siblings.
-  void Prefix() {
-    if (after_key_) {
-      after_key_ = false;
-      return;
-    }
-    if (!first_.empty()) {
-      if (!first_.back()) out_ += ',';
-      first_.back() = false;
-    }
-  }
-  bool Scalar(const std::string& text) {
-    Prefix();
-    out_ += text;
-    return true;
-  }
-
-  std::string& out_;
-  std::vector<bool> first_;
-  bool after_key_ = false;
-};
+  return false;
+}
 
 }  // namespace
 
 std::string WriteCompact(const rapidjson::Value& value) {
+  // Walked with a stack of its own rather than by recursion: no document,
+  // however deeply nested, can exhaust the thread's stack.
+  struct Open {
+    const rapidjson::Value* container;
+    rapidjson::SizeType next;
+  };
   std::string out;
-  CompactHandler handler(out);
-  value.Accept(handler);
+  std::vector<Open> open;
+  if (OpenValue(out, value)) open.push_back({&value, 0});
+  while (!open.empty()) {
+    const rapidjson::Value& container = *open.back().container;
+    const rapidjson::SizeType index = open.back().next++;
+    const rapidjson::Value* child = nullptr;
+    if (container.IsObject()) {
+      if (index == container.MemberCount()) {
+        out += '}';
+        open.pop_back();
+        continue;
+      }
+      const auto& member = container.MemberBegin()[index];
+      if (index > 0) out += ',';
+      AppendQuoted(out, std::string_view(member.name.GetString(), member.name.GetStringLength()));
+      out += ':';
+      child = &member.value;
+    } else {
+      if (index == container.Size()) {
+        out += ']';
+        open.pop_back();
+        continue;
+      }
+      if (index > 0) out += ',';
+      child = &container[index];
+    }
+    if (OpenValue(out, *child)) open.push_back({child, 0});
+  }
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 
 #include "common/json/compact_json.h"
+#include "common/json/json_reader.h"
 #include "common/text/text.h"
 #include "common/text/utf.h"
 #include "platform/charset.h"
@@ -187,9 +188,9 @@ void CallHistoryFile::Load(const std::string& path, CallHistoryModel& model) {
   const std::string text = text::TrimControl(DecodeHistoryFileText(*bytes));
   if (!text.empty()) {
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseValidateEncodingFlag>(text.data(), text.size());
-    // Anything but an object stays untouched on disk: no path this run.
-    if (doc.HasParseError() || !doc.IsObject()) return;
+    // Anything but an object (a text nested past any history included)
+    // stays untouched on disk: no path this run.
+    if (!json::ParseJson(doc, text) || !doc.IsObject()) return;
     model.Assign(std::move(doc));
   }
   path_ = path;

@@ -9,14 +9,14 @@
 #include <rapidjson/document.h>
 
 #include "common/json/compact_json.h"
+#include "common/json/json_reader.h"
 #include "service/uplink/url_join.h"
 
 namespace zarvo::service {
 
 std::optional<std::string> LimitCallHistory(const std::string& history_text, int32_t count) {
   rapidjson::Document history;
-  history.Parse<rapidjson::kParseValidateEncodingFlag>(history_text.data(), history_text.size());
-  if (history.HasParseError() || !history.IsObject()) return std::nullopt;
+  if (!json::ParseJson(history, history_text) || !history.IsObject()) return std::nullopt;
   // 64 bits: a count near the lowest 32-bit value must not wrap around.
   const int64_t left_out = static_cast<int64_t>(kCallHistoryCapacity) - int64_t{count};
   if (left_out > 0 && int64_t{history.MemberCount()} > left_out) {

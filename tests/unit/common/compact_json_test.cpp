@@ -1,7 +1,11 @@
-// compact_json_test.cpp - the compact JSON text form.
+// compact_json_test.cpp - the compact JSON text form and the JSON reader.
 #include "common/json/compact_json.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/json/json_reader.h"
 
 namespace zarvo::json {
 namespace {
@@ -34,6 +38,8 @@ TEST(CompactJson, EscapesAsTheSystemWritesThem) {
 TEST(CompactJson, NumbersAndStructure) {
   EXPECT_EQ(WriteCompact(Parse(R"( { "a" : 1 , "b" : [ -2 , true , null , {} , [] ] } )")),
             R"({"a":1,"b":[-2,true,null,{},[]]})");
+  EXPECT_EQ(WriteCompact(Parse(R"([[1,[2,[]]],{"k":{"l":[{}]},"m":-3},"x"])")),
+            R"([[1,[2,[]]],{"k":{"l":[{}]},"m":-3},"x"])");
   rapidjson::Document d(rapidjson::kObjectType);
   d.AddMember("serial", 46000.0, d.GetAllocator());  // a day serial held as a double
   d.AddMember("half", 0.5, d.GetAllocator());
@@ -47,6 +53,55 @@ TEST(CompactJson, KeepsMemberOrderAndDuplicateNames) {
 
 TEST(CompactJson, QuotesASingleString) {
   EXPECT_EQ(QuoteCompact("pa\"ss/é"), R"("pa\"ss\/\u00E9")");
+}
+
+// A history file of this shape once ended the service on a stack overflow,
+// first in the reader and, with less depth, in the writer.
+std::string Nested(size_t depth) {
+  return "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+TEST(CompactJson, WritesAnyDepthWithoutRecursion) {
+  constexpr size_t kDepth = 300000;
+  rapidjson::Document d(rapidjson::kArrayType);
+  rapidjson::Value* inner = &d;
+  for (size_t i = 1; i < kDepth; ++i) {
+    inner->PushBack(rapidjson::Value(rapidjson::kArrayType), d.GetAllocator());
+    inner = &(*inner)[0];
+  }
+  EXPECT_EQ(WriteCompact(d), std::string(kDepth, '[') + std::string(kDepth, ']'));
+}
+
+TEST(JsonReader, ReadsWithinTheDepthLimitAndRefusesEverythingElse) {
+  struct Case {
+    std::string name;
+    std::string text;
+    bool read;
+  } cases[] = {
+      {"history", R"({"ID":{"Line":1,"Type":"In"}})", true},
+      {"at the limit", Nested(kMaxJsonDepth - 1), true},
+      {"one past the limit", Nested(kMaxJsonDepth), false},
+      {"objects past the limit", std::string(kMaxJsonDepth + 1, '[') + "{}" +
+                                     std::string(kMaxJsonDepth + 1, ']'),
+       false},
+      {"far past the limit", Nested(300000), false},
+      {"unclosed far past the limit", "{\"a\":" + std::string(300000, '['), false},
+      {"not json", "not json", false},
+      {"trailing text", "{} x", false},
+      {"invalid UTF-8", "{\"a\":\"\xFF\"}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rapidjson::Document doc;
+    doc.SetObject();
+    doc.AddMember("old", 1, doc.GetAllocator());
+    EXPECT_EQ(ParseJson(doc, c.text), c.read);
+    if (c.read) {
+      EXPECT_EQ(WriteCompact(doc), c.text);
+    } else {
+      EXPECT_EQ(WriteCompact(doc), R"({"old":1})");  // left as it was
+    }
+  }
 }
 
 }  // namespace

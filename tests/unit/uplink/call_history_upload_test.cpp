@@ -87,6 +87,9 @@ TEST(CallHistoryBody, IsTheHistoryRewrittenCompactOrNothingForANonObject) {
             "{\"B\":\"\\u0639\",\"A\":3}");
   for (const char* text : {"", "initializing.", "[1,2]", "{\"A\":1", "{} x", "\"text\""})
     EXPECT_FALSE(LimitCallHistory(text, 200)) << text;
+  const std::string too_deep =
+      "{\"A\":" + std::string(300000, '[') + std::string(300000, ']') + "}";
+  EXPECT_FALSE(LimitCallHistory(too_deep, 200));
 }
 
 TEST_F(CallHistoryUploadTest, APassWithoutAHistoryObjectSendsNothingAndTheNextOneSends) {
