@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "common/text/url_text.h"
 #include "platform/http_client.h"
 
 namespace zarvo::platform {
@@ -188,7 +189,9 @@ class CurlHttpClient : public HttpClient {
                  char* error_text) {
     curl_easy_reset(easy_);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(easy_, CURLOPT_URL, request.url.c_str());
+    // libcurl refuses a URL with a blank or a non-ASCII letter; the
+    // address is made valid here exactly as the Windows client makes it.
+    curl_easy_setopt(easy_, CURLOPT_URL, text::EncodeURL(request.url).c_str());
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);

@@ -23,6 +23,7 @@
 #include <mutex>
 
 #include "common/text/text.h"
+#include "common/text/url_text.h"
 #include "platform/http_client.h"
 #include "platform/win32/win32_text.h"
 
@@ -151,8 +152,10 @@ class Transfer {
   }
 
   HINTERNET Prepare() {
-    // A fragment ("#top") is never sent.
-    const std::wstring url = win32::Wide(request_.url.substr(0, request_.url.find('#')));
+    // The address made valid as the other platform's client makes it; a
+    // fragment ("#top") is never sent.
+    const std::string address = text::EncodeURL(request_.url);
+    const std::wstring url = win32::Wide(address.substr(0, address.find('#')));
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text/text.h"
+#include "common/text/url_text.h"
 #include "common/text/utf.h"
 #include "common/time/local_date_time.h"
 #include "platform/regional_format.h"
@@ -35,6 +36,33 @@ TEST(Text, TrimRemovesBlanksAndControlCharactersOnly) {
   EXPECT_EQ(text::TrimControl(" \t\r\n api/x \x01"), "api/x");
   EXPECT_EQ(text::TrimControl("\xC2\xA0x"), "\xC2\xA0x");  // no-break space stays
   EXPECT_EQ(text::TrimControl("   "), "");
+}
+
+TEST(Text, EncodeURLEscapesOnlyWhatAURLCannotCarry) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      // A valid URL comes back as it is, escapes and every delimiter included.
+      {"http://127.0.0.1:8080/api/calls?a=1&b=%2F;x#top",
+       "http://127.0.0.1:8080/api/calls?a=1&b=%2F;x#top"},
+      {"https://u:p@host/a-b.c_d~e/!$&'()*+,=@:", "https://u:p@host/a-b.c_d~e/!$&'()*+,=@:"},
+      {"http://[::1]:80/x", "http://[::1]:80/x"},
+      {"http://h/api/call log", "http://h/api/call%20log"},
+      {"http://h/?a=b c", "http://h/?a=b%20c"},
+      {"http://h/\t\x01\x7F", "http://h/%09%01%7F"},
+      {"http://h/\xD8\xAA\xD9\x85", "http://h/%D8%AA%D9%85"},  // Persian letters as UTF-8
+      {"http://h/\"<>\\^`{|}", "http://h/%22%3C%3E%5C%5E%60%7B%7C%7D"},
+      {"http://h/100%", "http://h/100%25"},
+      {"http://h/%zz%4", "http://h/%25zz%254"},
+      {"http://h/a#b#c", "http://h/a#b%23c"},
+      {"http://h/[x]?[y]", "http://h/%5Bx%5D?%5By%5D"},
+      {"h/a b", "h/a%20b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::EncodeURL(c.in), c.out) << c.in;
+    EXPECT_EQ(text::EncodeURL(c.out), c.out) << c.out;  // applying it again changes nothing
+  }
 }
 
 TEST(Text, UpperCaseAndAsciiFolding) {

@@ -94,7 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"http://{}/api/", "?line=2", "http://{}/api?line=2", "/api?line=2"},
                       JoinCase{"http://{}/api", "#top", "http://{}/api#top", "/api"},
                       JoinCase{"HTTP://{}/Mixed", "Calls", "HTTP://{}/Mixed/Calls",
-                               "/Mixed/Calls"}));
+                               "/Mixed/Calls"},
+                      // What a URL cannot carry is escaped on the way out.
+                      JoinCase{"http://{}/api", "call log", "http://{}/api/call log",
+                               "/api/call%20log"},
+                      JoinCase{"http://{}", "?a=b c", "http://{}?a=b c", "/?a=b%20c"},
+                      JoinCase{"http://{}/a%20b", "\xD8\xAA|x", "http://{}/a%20b/\xD8\xAA|x",
+                               "/a%20b/%D8%AA%7Cx"}));
 
 // Records what would have been sent instead of sending it.
 class CapturingHttp : public platform::HttpClientFactory {
