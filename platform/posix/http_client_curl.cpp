@@ -193,6 +193,11 @@ class CurlHttpClient : public HttpClient {
     // address is made valid here exactly as the Windows client makes it.
     curl_easy_setopt(easy_, CURLOPT_URL, text::EncodeURL(request.url).c_str());
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // The service takes no settings from its environment: the proxy
+    // variables libcurl would obey are switched off (the Windows client
+    // opens without a proxy too).
+    curl_easy_setopt(easy_, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy_, CURLOPT_SSLVERSION,

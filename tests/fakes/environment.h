@@ -10,13 +10,11 @@ namespace zarvo::testing {
 void SetEnvironment(const std::string& name, const std::string& value);
 void UnsetEnvironment(const std::string& name);
 
-// The variables that send the transfer library's requests through a proxy.
+// The variables that would send a transfer library's requests through a
+// proxy, and those that would exempt addresses from it. The uploads obey
+// none of them; tests set them to prove it.
 inline constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
                                                   "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
-
-// Requests to 127.0.0.1 must never detour through a proxy of the machine.
-inline void ClearProxyEnvironment() {
-  for (const char* name : kProxyVariables) UnsetEnvironment(name);
-}
+inline constexpr const char* kNoProxyVariables[] = {"no_proxy", "NO_PROXY"};
 
 }  // namespace zarvo::testing

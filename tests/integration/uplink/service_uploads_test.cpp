@@ -158,14 +158,20 @@ class ServiceUploadsTest : public ::testing::Test {
              !Text(entry, "EndDate").empty();
     });
   }
-  // What the service runs with: no device settings of the caller's, and no
-  // proxy between the service and the loopback receivers.
+  // What the service runs with: no device settings of the caller's, and
+  // proxy variables that name a dead proxy, which the uploads must ignore.
   std::vector<std::string> ServiceEnvironment(uint16_t control_port) {
     std::vector<std::string> dropped = {"ZARVO_DEVICE_"};
-    for (const char* name : kProxyVariables) dropped.push_back(std::string(name) + "=");
-    return EnvironmentWithout(dropped,
-                              {"ZARVO_ROOT=" + root_.path(),
-                               "ZARVO_DEVICE_CONTROL=127.0.0.1:" + std::to_string(control_port)});
+    std::vector<std::string> added = {
+        "ZARVO_ROOT=" + root_.path(),
+        "ZARVO_DEVICE_CONTROL=127.0.0.1:" + std::to_string(control_port)};
+    const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+    for (const char* name : kProxyVariables) {
+      dropped.push_back(std::string(name) + "=");
+      added.push_back(std::string(name) + "=" + dead_proxy);
+    }
+    for (const char* name : kNoProxyVariables) dropped.push_back(std::string(name) + "=");
+    return EnvironmentWithout(dropped, added);
   }
   std::string ServiceLog() { return TempRoot::ReadFile(log_path_); }
   bool LogHas(const std::string& text) { return ServiceLog().find(text) != std::string::npos; }

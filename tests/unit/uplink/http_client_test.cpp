@@ -23,9 +23,37 @@ const std::function<bool()> kNeverAbort = [] { return false; };
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  HttpClientTest() { testing::ClearProxyEnvironment(); }
   std::unique_ptr<HttpClient> client_ = SystemHttpClientFactory()->Create();
 };
+
+// Points every proxy variable at `proxy` for the life of the object.
+class ProxyEnvironment {
+ public:
+  explicit ProxyEnvironment(const std::string& proxy) {
+    for (const char* name : testing::kProxyVariables) testing::SetEnvironment(name, proxy);
+    for (const char* name : testing::kNoProxyVariables) testing::UnsetEnvironment(name);
+  }
+  ~ProxyEnvironment() {
+    for (const char* name : testing::kProxyVariables) testing::UnsetEnvironment(name);
+  }
+};
+
+TEST_F(HttpClientTest, ProxyVariablesOfTheEnvironmentHaveNoEffect) {
+  // A proxy that refuses every connection: a request that obeyed it would
+  // never reach the receiver.
+  const ProxyEnvironment dead_proxy("http://127.0.0.1:" +
+                                    std::to_string(testing::UnusedLoopbackPort()));
+  RecordingHttpServer server;
+  HttpClientRequest request;
+  request.method = "POST";
+  request.url = server.BaseURL() + "/calllog";
+  request.body = "{}";
+  const auto result = client_->Execute(request, kNeverAbort);
+
+  ASSERT_TRUE(result.answered) << result.error;
+  ASSERT_EQ(server.RequestCount(), 1u);
+  EXPECT_EQ(server.Requests()[0].request_line, "POST /calllog HTTP/1.1");
+}
 
 TEST_F(HttpClientTest, BasicCredentialsAndAGetWithoutBody) {
   RecordingHttpServer server;

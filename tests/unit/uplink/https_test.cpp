@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "platform/http_client.h"
-#include "tests/fakes/environment.h"
 #include "tests/fakes/temp_root.h"
 
 namespace zarvo::platform {
@@ -158,7 +157,6 @@ struct TlsCase {
 
 class HttpsTest : public ::testing::TestWithParam<TlsCase> {
  protected:
-  HttpsTest() { testing::ClearProxyEnvironment(); }
   testing::TempRoot root_;
 };
 

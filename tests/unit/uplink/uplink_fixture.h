@@ -19,7 +19,6 @@
 #include "service/host/host_state.h"
 #include "service/host/settings_readers.h"
 #include "service/uplink/uplink_thread.h"
-#include "tests/fakes/environment.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/memory_registry.h"
 #include "tests/fakes/recording_http_server.h"
@@ -36,10 +35,7 @@ using testing::ScriptedReply;
 
 class UplinkTest : public ::testing::Test {
  protected:
-  UplinkTest() {
-    testing::ClearProxyEnvironment();
-    log_.OpenAtCreation(log_path_);
-  }
+  UplinkTest() { log_.OpenAtCreation(log_path_); }
 
   void TearDown() override {
     TerminateStarted();
