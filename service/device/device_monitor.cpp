@@ -251,11 +251,11 @@ void DeviceMonitor::OnDeviceConnect() {
   const DeviceEntry device{true, line_count_, serial_, firmware};
   status_.Rebuild(ServiceValues(), device, lines);
 
-  CallLogSettings call_log;
-  call_log.base_url = context_.settings.CallLogBaseURL();
-  call_log.resource = context_.settings.CallLogResource();
-  call_log.timeout_seconds = context_.settings.CallLogTimeout();
-  call_log_ = call_log;
+  // Each value is kept as soon as it is read: a failed read ends the
+  // handler but leaves the values read before it in place.
+  call_log_.base_url = context_.settings.CallLogBaseURL();
+  call_log_.resource = context_.settings.CallLogResource();
+  call_log_.timeout_seconds = context_.settings.CallLogTimeout();
   context_.uplink.StartStatusUpload(context_.settings.StatusBaseURL(), serial_);
   context_.uplink.StartCallHistoryUpload(context_.settings.CallHistoryBaseURL(), serial_);
 

@@ -304,6 +304,46 @@ TEST_F(Monitor, CallLogSettingsAreReadAtEachConnection) {
   EXPECT_EQ(Line(3), kTemplate);
 }
 
+struct FailedReadCase {
+  const char* failing;  // the call-log value stored with a wrong type
+  const char* base_url;
+  const char* resource;
+  int32_t timeout_seconds;
+};
+
+class CallLogReadFailure : public Monitor, public ::testing::WithParamInterface<FailedReadCase> {};
+
+// A failed read ends the connect handler; the values read before it stay.
+TEST_P(CallLogReadFailure, KeepsTheValuesReadBeforeIt) {
+  const FailedReadCase& c = GetParam();
+  SetSetting("CallLogResource", "old");
+  registry_.Set(service::kSettingsKeyPath, "CallLogTimeout", platform::MakeDWordValue(30));
+  StartConnected();
+
+  SetSetting("CallLogBaseURL", "http://127.0.0.1:9/new");
+  SetSetting("CallLogResource", "new");
+  registry_.Set(service::kSettingsKeyPath, "CallLogTimeout", platform::MakeDWordValue(40));
+  if (std::string(c.failing) == "CallLogTimeout")
+    SetSetting(c.failing, "40");  // REG_SZ where a number belongs
+  else
+    registry_.Set(service::kSettingsKeyPath, c.failing, platform::MakeDWordValue(1));
+  ClearLog();
+  Connect();
+  EXPECT_TRUE(Logged("Service GETCONNECT Error Line 1725 : 10:30:00"));
+
+  Event(kCallerID, 1, "111");
+  ASSERT_EQ(uplink_.event_settings.size(), 1u);
+  EXPECT_EQ(uplink_.event_settings[0].base_url, c.base_url);
+  EXPECT_EQ(uplink_.event_settings[0].resource, c.resource);
+  EXPECT_EQ(uplink_.event_settings[0].timeout_seconds, c.timeout_seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachValue, CallLogReadFailure,
+    ::testing::Values(FailedReadCase{"CallLogBaseURL", kCallLogURL, "OLD", 30},
+                      FailedReadCase{"CallLogResource", "http://127.0.0.1:9/new", "OLD", 30},
+                      FailedReadCase{"CallLogTimeout", "http://127.0.0.1:9/new", "NEW", 30}));
+
 TEST_F(Monitor, NumbersWithQuotesAndForeignLettersStayValidJson) {
   StartConnected();
   const std::string number = "\"O'Brien\" \\ \xC3\xA9/5";
