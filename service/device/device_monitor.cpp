@@ -191,7 +191,9 @@ ServiceEntry DeviceMonitor::ServiceValues() const {
 }
 
 void DeviceMonitor::Send(CallEvent event) {
-  if (text::TrimControl(call_log_.base_url).empty()) return;
+  // Only an empty base URL means no call log: a blank one still gets its
+  // thread, which ends without a request.
+  if (call_log_.base_url.empty()) return;
   event.Serial = serial_;
   context_.uplink.SendCallEvent(ComposeCallEvent(event), call_log_);
 }

@@ -207,7 +207,7 @@ TEST_F(Sequences, CallsOnSeveralLinesAreKeptApart) {
 }
 
 TEST_F(Sequences, EmptyCallLogURLChangesStateButSendsNothing) {
-  SetSetting("CallLogBaseURL", "  ");
+  SetSetting("CallLogBaseURL", "");
   StartConnected();
   Event(kCallerID, 1, "111");
   Event(kAnswer, 1);

@@ -344,6 +344,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedReadCase{"CallLogResource", "http://127.0.0.1:9/new", "OLD", 30},
                       FailedReadCase{"CallLogTimeout", "http://127.0.0.1:9/new", "NEW", 30}));
 
+TEST_F(Monitor, ABlankCallLogBaseURLStillHandsOnEveryEvent) {
+  // Only an empty base URL means no call log (Sequences.EmptyCallLogURL...);
+  // the upload thread itself ends without a request for a blank one.
+  for (const std::string base_url : {" ", "  \t "}) {
+    SetSetting("CallLogBaseURL", base_url);
+    StartMonitor();
+    WarmUp();
+    device_.line_status_default = "33333333";
+    device_.line_number_default = "L08";
+    Event(kConnect);
+    Event(kCallerID, 1, "111");
+    Event(kDisConnect);
+    ASSERT_EQ(uplink_.event_settings.size(), 3u);
+    for (const auto& settings : uplink_.event_settings) EXPECT_EQ(settings.base_url, base_url);
+    uplink_.events.clear();
+    uplink_.event_settings.clear();
+  }
+}
+
 TEST_F(Monitor, NumbersWithQuotesAndForeignLettersStayValidJson) {
   StartConnected();
   const std::string number = "\"O'Brien\" \\ \xC3\xA9/5";

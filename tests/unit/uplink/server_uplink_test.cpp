@@ -137,6 +137,8 @@ TEST_F(ServerUplinkTest, EachCallEventIsPostedAndItsEndTraced) {
   RecordingHttpServer api;
   uplink_->SendCallEvent("{\"Code\" : \"6\"}", CallLogSettings{api.BaseURL(), "CALLS", 5});
   uplink_->SendCallEvent("{\"Code\" : \"1\"}", CallLogSettings{api.BaseURL(), "CALLS", 5});
+  // A blank base URL: no request, but the thread's end is traced all the same.
+  uplink_->SendCallEvent("{\"Code\" : \"3\"}", CallLogSettings{"  ", "CALLS", 5});
   ASSERT_TRUE(threads_.WaitAllReleased(10s));
 
   std::multiset<std::string> bodies;
@@ -146,7 +148,7 @@ TEST_F(ServerUplinkTest, EachCallEventIsPostedAndItsEndTraced) {
   constexpr char kLine[] = "Service EventThread.Terminate : 10:30:00\r\n";
   size_t lines = 0;
   for (size_t at = log.find(kLine); at != std::string::npos; at = log.find(kLine, at + 1)) ++lines;
-  EXPECT_EQ(lines, 2u) << log;
+  EXPECT_EQ(lines, 3u) << log;
 }
 
 TEST_F(ServerUplinkTest, AServiceStopEndsEveryUploadInFlight) {
