@@ -37,6 +37,10 @@ class HttpHandler {
  public:
   virtual ~HttpHandler() = default;
   virtual void Handle(const HttpRequest& request, HttpResponse& response) = 0;
+  // Headers the server also puts on the answers it makes without the
+  // handler: a malformed or oversized request, an overload, a handler that
+  // failed. Asked once, when the server is activated.
+  virtual HttpHeaders HeadersOnEveryAnswer() const { return {}; }
 };
 
 }  // namespace zarvo::service

@@ -81,6 +81,8 @@ struct HttpServer::Running {
   std::atomic<size_t> connections{0};
   std::atomic<size_t> overload_answers{0};
   std::shared_ptr<HttpHandler> handler;
+  // Put on the answers the server makes itself, as the handler asks.
+  HttpHeaders own_answer_headers;
   HttpServerLimits limits;
   uint16_t bound_port = 0;
   // False where the system gives no second handle on a listening socket:
@@ -91,7 +93,8 @@ struct HttpServer::Running {
   std::vector<std::unique_ptr<Worker>> workers;
   std::vector<std::thread> threads;
 
-  Running(std::shared_ptr<HttpHandler> h, HttpServerLimits l) : handler(std::move(h)), limits(l) {
+  Running(std::shared_ptr<HttpHandler> h, HttpServerLimits l)
+      : handler(std::move(h)), own_answer_headers(handler->HeadersOnEveryAnswer()), limits(l) {
     for (unsigned i = 0; i < limits.threads; ++i) workers.push_back(std::make_unique<Worker>());
   }
 };
@@ -120,6 +123,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (overloaded_) {
       response_.result(http::status::service_unavailable);
       response_.version(11);
+      SetOwnAnswerHeaders();
       response_.set(http::field::retry_after, kRetryAfterSeconds);
       response_.set(http::field::content_type, "text/plain");
       response_.body() = kBusyText;
@@ -178,6 +182,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     } catch (const std::exception&) {
       answer = HttpResponse{};
       answer.status = 500;
+      answer.headers = server_.own_answer_headers;
       answer.SetHeader("Content-Type", "text/plain");
       answer.body = kHandlerFailedText;
     }
@@ -193,9 +198,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
     drain_ = true;
     response_.version(11);
     response_.result(status);
+    SetOwnAnswerHeaders();
     response_.set(http::field::content_type, "text/plain");
     response_.body() = text;
     Send();
+  }
+
+  void SetOwnAnswerHeaders() {
+    for (const auto& [name, value] : server_.own_answer_headers) response_.set(name, value);
   }
 
   void Send(bool headers_only = false) {

@@ -62,6 +62,16 @@ bool IsBracketedIPv6(std::string_view text) {
   return true;
 }
 
+// Any page may call the API, so every answer allows any origin; the
+// server's own error answers carry the same, so a browser shows the status
+// rather than a CORS failure.
+const HttpHeaders& CorsHeaders() {
+  static const HttpHeaders headers = {{kAllowOriginHeader, kAllowOrigin},
+                                      {kAllowMethodsHeader, kAllowMethods},
+                                      {kAllowHeadersHeader, kAllowHeaders}};
+  return headers;
+}
+
 }  // namespace
 
 bool IsPlainHostAndPort(std::string_view host) {
@@ -115,10 +125,7 @@ void TWebModule1::HandleRequest() {
 }
 
 void TWebModule1::WebModuleBeforeDispatch() {
-  // Any page may call the API, so every answer allows any origin.
-  Response.SetHeader(kAllowOriginHeader, kAllowOrigin);
-  Response.SetHeader(kAllowMethodsHeader, kAllowMethods);
-  Response.SetHeader(kAllowHeadersHeader, kAllowHeaders);
+  for (auto& [name, value] : CorsHeaders()) Response.SetHeader(name, value);
 }
 
 const TDSServerClass& TWebModule1::DSServerClass1GetClass() {
@@ -158,6 +165,10 @@ void TWebModule1::WebActionItem1Action() {
 WebRequestLayer::WebRequestLayer(std::shared_ptr<platform::Clock> clock,
                                  std::string_view page_template)
     : shared_(std::move(clock), page_template) {}
+
+HttpHeaders WebRequestLayer::HeadersOnEveryAnswer() const {
+  return CorsHeaders();
+}
 
 void WebRequestLayer::Handle(const HttpRequest& request, HttpResponse& response) {
   HostState* state = state_.load();

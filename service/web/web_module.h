@@ -80,6 +80,8 @@ class WebRequestLayer : public WebInterface {
   void AttachHostState(HostState& state) { state_.store(&state); }
 
   void Handle(const HttpRequest& request, HttpResponse& response) override;
+  // The CORS headers, for the answers the server makes on its own.
+  HttpHeaders HeadersOnEveryAnswer() const override;
   void EndAllSessions() override { shared_.sessions.EndAll(); }
 
   TDSSessionStore& SessionsForTesting() { return shared_.sessions; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <boost/asio.hpp>
 #include <regex>
 
 #include "tests/unit/web/web_fixture.h"
@@ -175,6 +176,64 @@ TEST_F(RestApiTest, TheCorsHeadersAreOnEveryKindOfAnswer) {
     EXPECT_EQ(answer.Header("Access-Control-Allow-Headers"),
               "Content-Type, Access-Control-Allow-Headers, Authorization, X-Requested-With");
     EXPECT_EQ(answer.Header("Connection"), "close");
+  }
+}
+
+bool HasCorsHeaders(const std::string& raw_answer) {
+  for (const char* line :
+       {"\r\nAccess-Control-Allow-Origin: *\r\n",
+        "\r\nAccess-Control-Allow-Methods: GET, POST, PUT, DELETE, OPTIONS\r\n",
+        "\r\nAccess-Control-Allow-Headers: Content-Type, Access-Control-Allow-Headers, "
+        "Authorization, X-Requested-With\r\n"})
+    if (raw_answer.find(line) == std::string::npos) return false;
+  return true;
+}
+
+// A server of its own for the web interface, bound to a free loopback port.
+std::unique_ptr<service::HttpServer> Serve(std::shared_ptr<service::WebRequestLayer> web,
+                                           service::HttpServerLimits limits = {}) {
+  auto server = std::make_unique<service::HttpServer>(std::move(web), limits);
+  server->SetPort(0);
+  server->Activate();
+  return server;
+}
+
+// The answers the server makes without the web module carry the headers too.
+TEST_F(RestApiTest, TheServersOwnAnswersCarryTheCorsHeadersToo) {
+  service::HttpServerLimits small;
+  small.max_header_bytes = 1024;
+  small.max_body_bytes = 1024;
+  const auto limited = Serve(web_, small);
+  service::HttpServerLimits one_client;
+  one_client.max_connections = 1;
+  one_client.threads = 1;  // accepts in arrival order: the idle client is counted first
+  const auto busy = Serve(web_, one_client);
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket idle(io);  // takes the busy server's one place
+  idle.connect({boost::asio::ip::make_address("127.0.0.1"), busy->BoundPort()});
+  // A request layer without its host state fails every request.
+  const auto failing = Serve(std::make_shared<service::WebRequestLayer>(clock_));
+
+  constexpr char kGet[] = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+  const struct {
+    const char* what;
+    uint16_t port;
+    std::string raw;
+    int status;
+  } cases[] = {
+      {"malformed", limited->BoundPort(), "GARBAGE\r\n\r\n", 400},
+      {"header too large", limited->BoundPort(),
+       "GET / HTTP/1.1\r\nX-Big: " + std::string(4000, 'a') + "\r\n\r\n", 431},
+      {"body too large", limited->BoundPort(),
+       "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n", 413},
+      {"overload", busy->BoundPort(), kGet, 503},
+      {"failing handler", failing->BoundPort(), kGet, 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string answer = testing::SendRaw(c.port, c.raw);
+    EXPECT_EQ(testing::RawStatus(answer), c.status) << answer;
+    EXPECT_TRUE(HasCorsHeaders(answer)) << answer;
   }
 }
 
