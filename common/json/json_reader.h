@@ -19,7 +19,6 @@ inline constexpr unsigned kMaxJsonDepth = 64;
 // Parses `text` (UTF-8, validated) into `doc`. False when the text is not
 // JSON or nests objects and arrays more than `max_depth` levels; `doc` is
 // then left as it was.
-bool ParseJson(rapidjson::Document& doc, std::string_view text,
-               unsigned max_depth = kMaxJsonDepth);
+bool ParseJson(rapidjson::Document& doc, std::string_view text, unsigned max_depth = kMaxJsonDepth);
 
 }  // namespace zarvo::json
