@@ -6,12 +6,16 @@
 // (the Windows port adds SO_EXCLUSIVEADDRUSE for the same reason).
 // Accepting runs on one thread with an io_context of its own; each accepted
 // connection gets its own io_context and thread, which waits for input in
-// slices of 10 ms so that Stop ends it promptly without touching its socket
-// from another thread.
+// slices of 10 ms so that Stop ends it promptly. Only that thread ever
+// touches the connection's socket: a send from any other thread is queued
+// for it and waited for, and a broadcast queues on every connection before
+// it waits, holding no lock that accepting needs.
 #include "setup/portprobe/tcp_utils.h"
 
 #include <boost/asio.hpp>
 #include <chrono>
+#include <deque>
+#include <future>
 
 #include "setup/regfile/number_text.h"
 
@@ -31,18 +35,106 @@ std::string StartError(int port, const std::string& cause) {
   return "Failed to start server on port " + std::to_string(port) + " - " + cause;
 }
 
+std::string SendError(const boost::system::error_code& ec) {
+  return "Send error: " + ec.message();
+}
+
 }  // namespace
+
+// One send waiting for the connection's thread.
+struct PendingSend {
+  std::string data;
+  std::promise<boost::system::error_code> written;
+};
+
+using PendingSends = std::deque<std::shared_ptr<PendingSend>>;
 
 class TIdContext {
  public:
   asio::io_context io;
-  tcp::socket socket{io};
-  std::mutex socket_mutex;  // reads on the connection's thread, writes from any
-  std::string input;        // received, not yet handed out as lines
+  tcp::socket socket{io};  // used by the connection's own thread only
+  std::string input;       // received, not yet handed out as lines
   std::atomic<bool> open{true};
   std::atomic<bool> finished{false};
   std::thread thread;
+
+  const std::atomic<bool>* stopping = nullptr;  // the listener's
+  std::mutex outbox_mutex;
+  bool accepting_sends = true;
+  PendingSends outbox;
 };
+
+namespace {
+
+// The connection whose thread this is, if any.
+thread_local TIdContext* tls_connection = nullptr;
+
+// On the connection's own thread: writes `data`, in slices of the input
+// wait so that Stop also ends a write to a client that has stopped reading.
+boost::system::error_code Write(TIdContext& c, const std::string& data) {
+  boost::system::error_code result;
+  bool done = false;
+  asio::async_write(c.socket, asio::buffer(data), [&](const boost::system::error_code& ec, size_t) {
+    result = ec;
+    done = true;
+  });
+  while (!done) {
+    c.io.restart();
+    c.io.run_for(kInputWait);
+    if (!done && *c.stopping) {
+      boost::system::error_code ignored;
+      c.socket.cancel(ignored);
+      c.io.restart();
+      c.io.run();
+    }
+  }
+  return result;
+}
+
+// On the connection's own thread: writes what other threads queued.
+void FlushOutbox(TIdContext& c) {
+  for (;;) {
+    std::shared_ptr<PendingSend> pending;
+    {
+      std::lock_guard lock(c.outbox_mutex);
+      if (c.outbox.empty()) return;
+      pending = std::move(c.outbox.front());
+      c.outbox.pop_front();
+    }
+    pending->written.set_value(Write(c, pending->data));
+  }
+}
+
+// Hands `data` to the connection's thread; a connection that has ended
+// answers at once with an error.
+std::future<boost::system::error_code> Queue(TIdContext& c, std::string data) {
+  auto pending = std::make_shared<PendingSend>();
+  pending->data = std::move(data);
+  auto written = pending->written.get_future();
+  std::lock_guard lock(c.outbox_mutex);
+  if (c.accepting_sends)
+    c.outbox.push_back(std::move(pending));
+  else
+    pending->written.set_value(asio::error::not_connected);
+  return written;
+}
+
+// Sends on `c`: written at once when this is its own thread, otherwise
+// queued for it and waited for. A connection thread that waits keeps
+// writing what is queued for itself, so two connections sending to each
+// other from their events do not wait for each other forever.
+boost::system::error_code SendOn(TIdContext& c, std::string data) {
+  if (tls_connection == &c) {
+    FlushOutbox(c);  // what others queued first
+    return Write(c, data);
+  }
+  auto written = Queue(c, std::move(data));
+  while (written.wait_for(kInputWait) != std::future_status::ready)
+    if (tls_connection != nullptr) FlushOutbox(*tls_connection);
+  return written.get();
+}
+
+}  // namespace
 
 struct TIndyTCPServer::Listener {
   asio::io_context io;
@@ -155,10 +247,13 @@ void TIndyTCPServer::Stop() {
 void TIndyTCPServer::RunConnection(Listener* listener, const std::shared_ptr<TIdContext>& c) {
   // Longer lines end the connection, as a line reader with a length limit does.
   constexpr size_t kMaxLineLength = 16384;
+  c->stopping = &listener->stopping;
+  tls_connection = c.get();
   if (OnClientConnect) OnClientConnect(*this, *c);
   char buffer[4096];
   while (!listener->stopping && c->open) {
     if (OnClientExecute) OnClientExecute(*this, *c);
+    FlushOutbox(*c);
     if (c->input.find('\n') == std::string::npos) {
       bool readable = false;
       c->socket.async_wait(tcp::socket::wait_read,
@@ -166,15 +261,11 @@ void TIndyTCPServer::RunConnection(Listener* listener, const std::shared_ptr<TId
       c->io.restart();
       c->io.run_for(kInputWait);
       if (!c->io.stopped()) {
-        {
-          std::lock_guard lock(c->socket_mutex);
-          boost::system::error_code ignored;
-          c->socket.cancel(ignored);
-        }
+        boost::system::error_code ignored;
+        c->socket.cancel(ignored);
         c->io.run();
       }
       if (readable) {
-        std::lock_guard lock(c->socket_mutex);
         boost::system::error_code ec;
         const size_t n = c->socket.read_some(asio::buffer(buffer), ec);
         if (ec || n == 0) break;
@@ -194,50 +285,62 @@ void TIndyTCPServer::RunConnection(Listener* listener, const std::shared_ptr<TId
   c->open = false;
   if (OnClientDisconnect) OnClientDisconnect(*this, *c);
   {
-    std::lock_guard lock(c->socket_mutex);
-    boost::system::error_code ignored;
-    c->socket.shutdown(tcp::socket::shutdown_both, ignored);
-    c->socket.close(ignored);
+    // Sends that arrive from now on fail at once; those still queued fail.
+    std::lock_guard lock(c->outbox_mutex);
+    c->accepting_sends = false;
+    for (auto& pending : c->outbox) pending->written.set_value(asio::error::not_connected);
+    c->outbox.clear();
   }
+  boost::system::error_code ignored;
+  c->socket.shutdown(tcp::socket::shutdown_both, ignored);
+  c->socket.close(ignored);
   c->finished = true;
 }
 
-void TIndyTCPServer::Send(TIdContext* AContext, const void* data, size_t size) {
+void TIndyTCPServer::Send(TIdContext* AContext, std::string data) {
   if (!FActive) throw ETCPError(kServerNotActive);
   if (AContext == nullptr) throw ETCPError(kInvalidClientContext);
-  std::lock_guard lock(AContext->socket_mutex);
-  boost::system::error_code ec;
-  asio::write(AContext->socket, asio::buffer(data, size), ec);
-  if (ec) throw ETCPError("Send error: " + ec.message());
+  const auto ec = SendOn(*AContext, std::move(data));
+  if (ec) throw ETCPError(SendError(ec));
 }
 
 void TIndyTCPServer::SendToClient(TIdContext* AContext, const std::string& AData) {
-  Send(AContext, AData.data(), AData.size());
+  Send(AContext, AData);
 }
 
 void TIndyTCPServer::SendToClient(TIdContext* AContext, const std::vector<uint8_t>& AData) {
-  Send(AContext, AData.data(), AData.size());
+  Send(AContext, std::string(AData.begin(), AData.end()));
 }
 
 void TIndyTCPServer::SendToClient(TIdContext* AContext, std::istream& AStream) {
   if (!FActive) throw ETCPError(kServerNotActive);
   if (AContext == nullptr) throw ETCPError(kInvalidClientContext);
-  const std::string data((std::istreambuf_iterator<char>(AStream)),
-                         std::istreambuf_iterator<char>());
-  Send(AContext, data.data(), data.size());
+  Send(AContext,
+       std::string((std::istreambuf_iterator<char>(AStream)), std::istreambuf_iterator<char>()));
 }
 
 void TIndyTCPServer::Broadcast(const std::string& AData) {
   if (!FActive) throw ETCPError(kServerNotActive);
-  std::lock_guard lock(FTCPServer->connections_mutex);
-  for (auto& context : FTCPServer->connections) {
-    if (!context->open) continue;
-    try {
-      Send(context.get(), AData.data(), AData.size());
-    } catch (const ETCPError&) {
-      // One failing client does not keep the others from their copy.
-    }
+  // The list is copied, not held: a client that stops reading must not
+  // keep new connections from being accepted.
+  std::list<std::shared_ptr<TIdContext>> connections;
+  {
+    std::lock_guard lock(FTCPServer->connections_mutex);
+    connections = FTCPServer->connections;
   }
+  // Queued on every connection first, so that the writes run side by side;
+  // a failing client does not keep the others from their copy.
+  std::vector<std::future<boost::system::error_code>> written;
+  for (auto& context : connections) {
+    if (!context->open) continue;
+    if (tls_connection == context.get())
+      SendOn(*context, AData);
+    else
+      written.push_back(Queue(*context, AData));
+  }
+  for (auto& w : written)
+    while (w.wait_for(kInputWait) != std::future_status::ready)
+      if (tls_connection != nullptr) FlushOutbox(*tls_connection);
 }
 
 bool IsPortAvailable(int APort) {

@@ -77,7 +77,7 @@ class TIndyTCPServer {
 
  private:
   struct Listener;
-  void Send(TIdContext* AContext, const void* data, size_t size);
+  void Send(TIdContext* AContext, std::string data);
   void RunConnection(Listener* listener, const std::shared_ptr<TIdContext>& context);
 
   std::unique_ptr<Listener> FTCPServer;

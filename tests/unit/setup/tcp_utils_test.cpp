@@ -212,6 +212,50 @@ TEST(TIndyTCPServerTest, EventsSendingAndBroadcast) {
   server.Stop();  // a second Stop does nothing
 }
 
+TEST(TIndyTCPServerTest, AClientThatStopsReadingHoldsUpNeitherAcceptingNorOtherClients) {
+  TIndyTCPServer server;
+  std::mutex mutex;
+  std::condition_variable cv;
+  int connects = 0;
+  server.OnClientConnect = [&](TIndyTCPServer&, TIdContext&) {
+    std::lock_guard lock(mutex);
+    ++connects;
+    cv.notify_all();
+  };
+  server.Start(0);
+  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), server.ListeningPort());
+  asio::io_context io;
+  tcp::socket stalled(io);  // never reads
+  stalled.connect(endpoint);
+  tcp::socket reading(io);
+  reading.connect(endpoint);
+  ASSERT_TRUE(WaitFor(mutex, cv, [&] { return connects == 2; }));
+
+  // Far more than the socket buffers hold: the copy for the stalled client
+  // cannot be written until it reads or goes away.
+  const std::string payload(32 * 1024 * 1024, 'x');
+  std::thread broadcaster([&] { server.Broadcast(payload); });
+  bool copy_arrived = false;
+  std::thread reader([&] {
+    std::string got(payload.size(), '\0');
+    boost::system::error_code ec;
+    asio::read(reading, asio::buffer(got), ec);
+    std::lock_guard lock(mutex);
+    copy_arrived = !ec && got == payload;
+    cv.notify_all();
+  });
+
+  EXPECT_TRUE(WaitFor(mutex, cv, [&] { return copy_arrived; })) << "the reading client waited";
+  tcp::socket late(io);
+  late.connect(endpoint);
+  EXPECT_TRUE(WaitFor(mutex, cv, [&] { return connects == 3; })) << "accepting waited";
+
+  stalled.close();  // its write fails; the broadcast ends
+  broadcaster.join();
+  reader.join();
+  server.Stop();
+}
+
 TEST(TIndyTCPServerTest, StartWhileActiveRestartsOnTheNewPort) {
   TIndyTCPServer server;
   const int first = testing::UnusedLoopbackPort();
