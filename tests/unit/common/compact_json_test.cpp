@@ -81,9 +81,8 @@ TEST(JsonReader, ReadsWithinTheDepthLimitAndRefusesEverythingElse) {
       {"history", R"({"ID":{"Line":1,"Type":"In"}})", true},
       {"at the limit", Nested(kMaxJsonDepth - 1), true},
       {"one past the limit", Nested(kMaxJsonDepth), false},
-      {"objects past the limit", std::string(kMaxJsonDepth + 1, '[') + "{}" +
-                                     std::string(kMaxJsonDepth + 1, ']'),
-       false},
+      {"objects past the limit",
+       std::string(kMaxJsonDepth + 1, '[') + "{}" + std::string(kMaxJsonDepth + 1, ']'), false},
       {"far past the limit", Nested(300000), false},
       {"unclosed far past the limit", "{\"a\":" + std::string(300000, '['), false},
       {"not json", "not json", false},

@@ -191,10 +191,10 @@ TEST_F(HistoryFile, FileThatIsNotAnObjectIsNeverOverwritten) {
   // Nested far past any history: once a stack overflow at every start.
   const std::string too_deep =
       "{\"a\":" + std::string(300000, '[') + std::string(300000, ']') + "}";
-  for (const std::string& content : {std::string("[1,2,3]"), std::string("not json"),
-                                     std::string("42"), std::string("{\"a\":1"),
-                                     std::string("{\"a\":1} trailing"), std::string("\"text\""),
-                                     std::string("\xFF\xFF{}"), too_deep}) {
+  for (const std::string& content :
+       {std::string("[1,2,3]"), std::string("not json"), std::string("42"), std::string("{\"a\":1"),
+        std::string("{\"a\":1} trailing"), std::string("\"text\""), std::string("\xFF\xFF{}"),
+        too_deep}) {
     SCOPED_TRACE(content.substr(0, 20));
     Write(content);
     StartConnected("33333333", "L08", Path());

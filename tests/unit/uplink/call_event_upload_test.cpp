@@ -93,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"http://{}/api", "?line=2", "http://{}/api?line=2", "/api?line=2"},
                       JoinCase{"http://{}/api/", "?line=2", "http://{}/api?line=2", "/api?line=2"},
                       JoinCase{"http://{}/api", "#top", "http://{}/api#top", "/api"},
-                      JoinCase{"HTTP://{}/Mixed", "Calls", "HTTP://{}/Mixed/Calls",
-                               "/Mixed/Calls"},
+                      JoinCase{"HTTP://{}/Mixed", "Calls", "HTTP://{}/Mixed/Calls", "/Mixed/Calls"},
                       // What a URL cannot carry is escaped on the way out.
                       JoinCase{"http://{}/api", "call log", "http://{}/api/call log",
                                "/api/call%20log"},
