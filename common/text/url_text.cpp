@@ -80,4 +80,12 @@ std::string EncodeURL(std::string_view url) {
   return out;
 }
 
+std::string RequestTarget(std::string_view url) {
+  url = url.substr(0, url.find('#'));
+  const std::string_view rest = url.substr(HostEnd(url));
+  std::string target = rest.starts_with('/') ? "" : "/";
+  target.append(rest);
+  return target;
+}
+
 }  // namespace zarvo::text

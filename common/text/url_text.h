@@ -19,4 +19,9 @@ namespace zarvo::text {
 // as it is, so a valid URL comes back unchanged.
 std::string EncodeURL(std::string_view url);
 
+// What an HTTP request names of `url` ("scheme://host" followed by path and
+// query): the path and query, "/" for an empty path, no fragment.
+// "http://h?a=b" gives "/?a=b".
+std::string RequestTarget(std::string_view url);
+
 }  // namespace zarvo::text

@@ -158,7 +158,7 @@ class Transfer {
     const std::wstring url = win32::Wide(address.substr(0, address.find('#')));
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
-    parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = 1;
+    parts.dwHostNameLength = 1;
     parts.dwSchemeLength = 1;
     if (!::WinHttpCrackUrl(url.c_str(), 0, 0, &parts) ||
         (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)) {
@@ -166,9 +166,9 @@ class Transfer {
       return nullptr;
     }
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
-    target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    if (target.empty()) target = L"/";
+    // From the text, not the cracked parts: a query right after the
+    // authority ("http://h?a=b") is lost in them under Wine.
+    const std::wstring target = win32::Wide(text::RequestTarget(address));
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
     // No user agent of our own: the receivers see only what we send.

@@ -65,6 +65,20 @@ TEST(Text, EncodeURLEscapesOnlyWhatAURLCannotCarry) {
   }
 }
 
+TEST(Text, RequestTargetIsPathAndQueryWithoutFragment) {
+  struct Case {
+    const char* url;
+    const char* target;
+  } cases[] = {
+      {"http://h:8080/api/calls?a=1#top", "/api/calls?a=1"},
+      {"http://h:8080?a=b%20c", "/?a=b%20c"},
+      {"https://u:p@h", "/"},
+      {"http://h/", "/"},
+      {"http://[::1]:80#x", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::RequestTarget(c.url), c.target) << c.url;
+}
+
 TEST(Text, UpperCaseAndAsciiFolding) {
   EXPECT_EQ(text::UpperCase("api/calllog"), "API/CALLLOG");
   EXPECT_TRUE(text::EqualsIgnoreAsciiCase("CallHistoryPassword", "callhistorypassword"));
