@@ -36,9 +36,26 @@ constexpr char kResLibraryName[] = "libXRes.so.1";
 constexpr int kResMajor = 1;
 constexpr int kResMinor = 2;
 
-// The few libX11 entry points the sweep uses.
-struct Xlib {
+// A library opened at run time, closed with its owner.
+struct LoadedLibrary {
   void* handle = nullptr;
+
+  bool Open(const char* name) {
+    handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    return handle != nullptr;
+  }
+  template <typename Fn>
+  bool Bind(Fn& fn, const char* name) {
+    fn = reinterpret_cast<Fn>(::dlsym(handle, name));
+    return fn != nullptr;
+  }
+  ~LoadedLibrary() {
+    if (handle != nullptr) ::dlclose(handle);
+  }
+};
+
+// The few libX11 entry points the sweep uses.
+struct Xlib : LoadedLibrary {
   decltype(&::XOpenDisplay) OpenDisplay = nullptr;
   decltype(&::XCloseDisplay) CloseDisplay = nullptr;
   decltype(&::XDefaultRootWindow) RootOf = nullptr;
@@ -51,27 +68,17 @@ struct Xlib {
   decltype(&::XDestroyWindow) DestroyWindow = nullptr;
 
   bool Load() {
-    handle = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return false;
-    const auto bind = [this](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
-      return fn != nullptr;
-    };
-    return bind(OpenDisplay, "XOpenDisplay") && bind(CloseDisplay, "XCloseDisplay") &&
-           bind(RootOf, "XDefaultRootWindow") && bind(QueryTree, "XQueryTree") &&
-           bind(Free, "XFree") && bind(InternAtom, "XInternAtom") &&
-           bind(GetWindowProperty, "XGetWindowProperty") &&
-           bind(SetErrorHandler, "XSetErrorHandler") &&
-           bind(CreateSimpleWindow, "XCreateSimpleWindow") && bind(DestroyWindow, "XDestroyWindow");
-  }
-  ~Xlib() {
-    if (handle != nullptr) ::dlclose(handle);
+    return Open(kLibraryName) && Bind(OpenDisplay, "XOpenDisplay") &&
+           Bind(CloseDisplay, "XCloseDisplay") && Bind(RootOf, "XDefaultRootWindow") &&
+           Bind(QueryTree, "XQueryTree") && Bind(Free, "XFree") &&
+           Bind(InternAtom, "XInternAtom") && Bind(GetWindowProperty, "XGetWindowProperty") &&
+           Bind(SetErrorHandler, "XSetErrorHandler") &&
+           Bind(CreateSimpleWindow, "XCreateSimpleWindow") && Bind(DestroyWindow, "XDestroyWindow");
   }
 };
 
 // The X-Resource extension's entry points: which process a client is.
-struct XRes {
-  void* handle = nullptr;
+struct XRes : LoadedLibrary {
   decltype(&::XResQueryExtension) QueryExtension = nullptr;
   decltype(&::XResQueryVersion) QueryVersion = nullptr;
   decltype(&::XResQueryClientIds) QueryClientIds = nullptr;
@@ -79,15 +86,9 @@ struct XRes {
   decltype(&::XResClientIdsDestroy) ClientIdsDestroy = nullptr;
 
   bool Load() {
-    handle = ::dlopen(kResLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return false;
-    const auto bind = [this](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
-      return fn != nullptr;
-    };
-    return bind(QueryExtension, "XResQueryExtension") && bind(QueryVersion, "XResQueryVersion") &&
-           bind(QueryClientIds, "XResQueryClientIds") && bind(GetClientPid, "XResGetClientPid") &&
-           bind(ClientIdsDestroy, "XResClientIdsDestroy");
+    return Open(kResLibraryName) && Bind(QueryExtension, "XResQueryExtension") &&
+           Bind(QueryVersion, "XResQueryVersion") && Bind(QueryClientIds, "XResQueryClientIds") &&
+           Bind(GetClientPid, "XResGetClientPid") && Bind(ClientIdsDestroy, "XResClientIdsDestroy");
   }
   // Whether the display's server answers client-id queries.
   bool Usable(Display* display) const {
@@ -116,9 +117,6 @@ struct XRes {
     }
     ClientIdsDestroy(count, ids);
     return pid;
-  }
-  ~XRes() {
-    if (handle != nullptr) ::dlclose(handle);
   }
 };
 
