@@ -46,8 +46,13 @@ TEST(ServiceWithSimulatedDevice, WholeCallReachesHistoryAndTrace) {
   ASSERT_EQ(control.Send("answer 1"), "OK");
   ASSERT_EQ(control.Send("hookon 1"), "OK");
   ASSERT_TRUE(WaitFor([&] { return log_has("Service GetHockOn OK, Code : 8, "); }));
-  ASSERT_TRUE(WaitFor(
-      [&] { return TempRoot::ReadFile(history_path).find("\"In\"") != std::string::npos; }));
+  // The entry is saved at the answer already, with no EndDate; the hang-up
+  // saves it again after its log line.
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string text = TempRoot::ReadFile(history_path);
+    return text.find("\"In\"") != std::string::npos &&
+           text.find("\"EndDate\":\"\"") == std::string::npos;
+  }));
 
   const std::string history = TempRoot::ReadFile(history_path);
   ASSERT_GE(history.size(), 2u);
