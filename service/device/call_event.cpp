@@ -1,4 +1,5 @@
-// call_event.cpp - the twelve fixed pieces of a CallEvent and its values.
+// call_event.cpp - the members of line and device events, the twelve fixed
+// pieces of a CallEvent and its values.
 #include "service/device/call_event.h"
 
 #include "common/json/compact_json.h"
@@ -20,6 +21,35 @@ constexpr char kPieceType[] = "\", \"Type\" : \"";
 constexpr char kPieceEnd[] = "\"}";
 
 }  // namespace
+
+CallEvent LineEvent(const char* code, const char* status, const char* type, const std::string& id,
+                    int line, const std::string& number) {
+  CallEvent e;
+  e.ID = id;
+  e.Line = std::to_string(line);
+  e.Number = number;
+  e.Code = code;
+  e.Status = status;
+  e.Type = type;
+  return e;
+}
+
+CallEvent DeviceEvent(const char* code, const char* status) {
+  CallEvent e;
+  e.Code = code;
+  e.Status = status;
+  return e;
+}
+
+void SetStart(CallEvent& e, const time::LocalDateTime& t) {
+  e.StartDate = time::EventDateText(t);
+  e.StartTime = time::EventTimeText(t);
+}
+
+void SetEnd(CallEvent& e, const time::LocalDateTime& t) {
+  e.EndDate = time::EventDateText(t);
+  e.EndTime = time::EventTimeText(t);
+}
 
 std::string EscapeCallEventValue(std::string_view utf8) {
   return json::EscapeMinimal(utf8);

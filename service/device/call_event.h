@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/time/local_date_time.h"
+
 namespace zarvo::service {
 
 // Codes and status words of the events.
@@ -47,6 +49,15 @@ struct CallEvent {
   std::string Status;
   std::string Type;
 };
+
+// The members every event of `line` carries; the times are set apart.
+CallEvent LineEvent(const char* code, const char* status, const char* type, const std::string& id,
+                    int line, const std::string& number);
+// The members of a device event, which names no line, call or type.
+CallEvent DeviceEvent(const char* code, const char* status);
+// The start (or end) date and time texts of the moment `t`.
+void SetStart(CallEvent& event, const time::LocalDateTime& t);
+void SetEnd(CallEvent& event, const time::LocalDateTime& t);
 
 // The event's text.
 std::string ComposeCallEvent(const CallEvent& event);

@@ -261,11 +261,8 @@ void DeviceMonitor::OnDeviceConnect() {
   context_.uplink.StartStatusUpload(context_.settings.StatusBaseURL(), serial_);
   context_.uplink.StartCallHistoryUpload(context_.settings.CallHistoryBaseURL(), serial_);
 
-  CallEvent event;
-  event.StartDate = time::EventDateText(now);
-  event.StartTime = time::EventTimeText(now);
-  event.Code = kEventCodeDeviceConnect;
-  event.Status = kEventDeviceConnect;
+  CallEvent event = DeviceEvent(kEventCodeDeviceConnect, kEventDeviceConnect);
+  SetStart(event, now);
   Send(event);
 }
 
@@ -278,11 +275,8 @@ void DeviceMonitor::OnDeviceDisConnect() {
   device.connected = false;
   status_.Rebuild(ServiceValues(), device, lines);
 
-  CallEvent event;
-  event.StartDate = time::EventDateText(now);
-  event.StartTime = time::EventTimeText(now);
-  event.Code = kEventCodeDeviceDisConnect;
-  event.Status = kEventDeviceDisConnect;
+  CallEvent event = DeviceEvent(kEventCodeDeviceDisConnect, kEventDeviceDisConnect);
+  SetStart(event, now);
   Send(event);
 }
 

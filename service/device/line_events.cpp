@@ -73,28 +73,6 @@ LineEntry CallEntry(int code, const char* status, const std::string& id, const s
   return e;
 }
 
-CallEvent LineEvent(const char* code, const char* status, const char* type, const std::string& id,
-                    int line, const std::string& number) {
-  CallEvent e;
-  e.ID = id;
-  e.Line = std::to_string(line);
-  e.Number = number;
-  e.Code = code;
-  e.Status = status;
-  e.Type = type;
-  return e;
-}
-
-void SetStart(CallEvent& e, const time::LocalDateTime& t) {
-  e.StartDate = time::EventDateText(t);
-  e.StartTime = time::EventTimeText(t);
-}
-
-void SetEnd(CallEvent& e, const time::LocalDateTime& t) {
-  e.EndDate = time::EventDateText(t);
-  e.EndTime = time::EventTimeText(t);
-}
-
 }  // namespace
 
 void DeviceMonitor::SettleEarlierCall(int line) {

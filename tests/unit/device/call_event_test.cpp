@@ -23,6 +23,26 @@ TEST(CallEventText, IsTheTwelvePiecesInOrder) {
       R"("StartTime" : "", "EndDate" : "", "EndTime" : "", "Code" : "", "Status" : "", "Type" : ""})");
 }
 
+TEST(CallEventParts, FillTheMembersOfLineAndDeviceEvents) {
+  const time::LocalDateTime start{2026, 12, 15, 10, 30, 0, 0};
+  const time::LocalDateTime end{2026, 12, 16, 9, 5, 7, 0};
+  CallEvent line = LineEvent(kEventCodeCallEnd, kEventCallEnd, kTypeIn, "A-1", 3, "0912");
+  SetStart(line, start);
+  SetEnd(line, end);
+  line.Serial = "SER";
+  EXPECT_EQ(ComposeCallEvent(line),
+            R"({"ID" : "A-1", "Serial" : "SER", "Line" : "3", "Number" : "0912", )"
+            R"("StartDate" : "15/12/2026" , "StartTime" : "10:30:00", "EndDate" : "16/12/2026", )"
+            R"("EndTime" : "09:05:07", "Code" : "10", "Status" : "CallEnd", "Type" : "In"})");
+
+  CallEvent device = DeviceEvent(kEventCodeDeviceConnect, kEventDeviceConnect);
+  SetStart(device, start);
+  EXPECT_EQ(ComposeCallEvent(device),
+            R"({"ID" : "", "Serial" : "", "Line" : "", "Number" : "", )"
+            R"("StartDate" : "15/12/2026" , "StartTime" : "10:30:00", "EndDate" : "", )"
+            R"("EndTime" : "", "Code" : "13", "Status" : "DeviceConnect", "Type" : ""})");
+}
+
 TEST(CallEventText, EscapesOnlyWhatJsonNeeds) {
   const struct {
     std::string value;
