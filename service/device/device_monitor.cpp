@@ -5,6 +5,7 @@
 #include <charconv>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "common/text/text.h"
 #include "common/text/utf.h"
@@ -50,8 +51,12 @@ constexpr int kLineStatusRetries = 3;
 constexpr std::chrono::milliseconds kQueryRetryWait{70};
 constexpr int kTemplateLines = 8;
 
-size_t CharacterCount(const std::string& utf8) {
-  return text::Utf8ToUtf32(utf8).size();
+bool LineNumberTooShort(const std::string& line_number_text) {
+  return text::Utf8ToUtf32(line_number_text).size() < kShortestLineNumberText;
+}
+
+bool LineStatusMissing(const std::string& status_text) {
+  return status_text == kStatusNotFound || status_text.empty();
 }
 
 }  // namespace
@@ -64,6 +69,11 @@ void DeviceMonitor::WriteLine(const std::string& text) {
 
 void DeviceMonitor::WriteWithTime(const std::string& prefix) {
   context_.log.WriteWithTime(prefix);
+}
+
+void DeviceMonitor::WriteValueWithTime(const char* prefix, const std::string& value) {
+  if (!context_.log.IsOn()) return;
+  context_.log.WriteLine(prefix + value + kTimeSeparator + context_.log.TimeText());
 }
 
 void DeviceMonitor::Start(const std::string& local_ip_address) {
@@ -99,8 +109,7 @@ void DeviceMonitor::Poll() {
   uint8_t code = kDeviceNoEvent;
   try {
     code = device_->GetNewAnswer();
-    if (code != kDeviceNoEvent && context_.log.IsOn())
-      WriteLine(kNewAnswerOK + std::to_string(code) + kTimeSeparator + context_.log.TimeText());
+    if (code != kDeviceNoEvent) WriteValueWithTime(kNewAnswerOK, std::to_string(code));
     ++poll_count_;
   } catch (const std::exception&) {
     code = kDeviceNoEvent;
@@ -198,8 +207,19 @@ void DeviceMonitor::Send(CallEvent event) {
   context_.uplink.SendCallEvent(ComposeCallEvent(event), call_log_);
 }
 
+std::string DeviceMonitor::QueryWithRetries(std::string answer, int retries,
+                                            const char* error_prefix,
+                                            bool (*unusable)(const std::string&),
+                                            const std::function<std::string()>& query) {
+  for (int retry = 0; retry < retries && unusable(answer); ++retry) {
+    WriteValueWithTime(error_prefix, answer);
+    context_.clock.Sleep(kQueryRetryWait, context_.stop);
+    answer = query();
+  }
+  return answer;
+}
+
 void DeviceMonitor::OnDeviceConnect() {
-  platform::Clock& clock = context_.clock;
   device_->GetDeviceConnect(line_count_);
   WriteWithTime(kGetDeviceConnectOK);
   const std::string firmware = device_->GetFirmware_Ver();
@@ -207,14 +227,9 @@ void DeviceMonitor::OnDeviceConnect() {
   std::string line_number_text = device_->Get_Line_NO();
   serial_ = device_->GetVerDevice();
   WriteWithTime(kGetVerDeviceOK);
-  for (int retry = 0;
-       retry < kLineNumberRetries && CharacterCount(line_number_text) < kShortestLineNumberText;
-       ++retry) {
-    if (context_.log.IsOn())
-      WriteLine(kGetLineNoError + line_number_text + kTimeSeparator + context_.log.TimeText());
-    clock.Sleep(kQueryRetryWait, context_.stop);
-    line_number_text = device_->Get_Line_NO();
-  }
+  line_number_text =
+      QueryWithRetries(std::move(line_number_text), kLineNumberRetries, kGetLineNoError,
+                       LineNumberTooShort, [this] { return device_->Get_Line_NO(); });
   if (text::TrimControl(line_number_text) == kLineCountUnknown) {
     line_count_ = kLineCountWhenUnknown;
   } else {
@@ -222,21 +237,14 @@ void DeviceMonitor::OnDeviceConnect() {
     if (last < '0' || last > '9') throw std::runtime_error("line count is not a digit");
     line_count_ = static_cast<int16_t>(last - '0');
   }
-  if (context_.log.IsOn())
-    WriteLine(kGetLineNoOK + line_number_text + kTimeSeparator + context_.log.TimeText());
+  WriteValueWithTime(kGetLineNoOK, line_number_text);
 
-  std::string status_text = device_->GetLineStatus();
-  for (int retry = 0;
-       retry < kLineStatusRetries && (status_text == kStatusNotFound || status_text.empty());
-       ++retry) {
-    if (context_.log.IsOn())
-      WriteLine(kGetLineStatusError + status_text + kTimeSeparator + context_.log.TimeText());
-    clock.Sleep(kQueryRetryWait, context_.stop);
-    status_text = device_->GetLineStatus();
-  }
+  const std::string status_text =
+      QueryWithRetries(device_->GetLineStatus(), kLineStatusRetries, kGetLineStatusError,
+                       LineStatusMissing, [this] { return device_->GetLineStatus(); });
   WriteWithTime(kGetLineStatusOK);
 
-  const time::LocalDateTime now = clock.Now();
+  const time::LocalDateTime now = context_.clock.Now();
   const std::u32string digits = text::Utf8ToUtf32(status_text);
   std::vector<LineEntry> lines;
   for (int i = 1; i <= line_count_; ++i) {

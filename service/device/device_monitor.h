@@ -85,6 +85,12 @@ class DeviceMonitor {
   // Device events.
   void OnDeviceConnect();
   void OnDeviceDisConnect();
+  // Asks `query` again while `unusable(answer)` holds, at most `retries`
+  // times, each time after writing the unusable answer with `error_prefix`
+  // and a short wait; returns the last answer, usable or not.
+  std::string QueryWithRetries(std::string answer, int retries, const char* error_prefix,
+                               bool (*unusable)(const std::string&),
+                               const std::function<std::string()>& query);
   // Line events (line_events.cpp).
   void OnAnswer();
   void OnCallerID();
@@ -126,6 +132,8 @@ class DeviceMonitor {
   std::string NewCallID() { return context_.guids.NewGuidText(); }
   void WriteLine(const std::string& text);
   void WriteWithTime(const std::string& prefix);
+  // Writes `prefix`, `value`, " : " and the time while the log is on.
+  void WriteValueWithTime(const char* prefix, const std::string& value);
 
   // Trace texts of both the dispatch (device_monitor.cpp) and the line
   // handlers and timers (line_events.cpp).

@@ -114,8 +114,7 @@ void DeviceMonitor::OnAnswer() {
 void DeviceMonitor::OnCallerID() {
   const LineFetch fetch = device_->GetCallerID();
   const std::string number = CallerIDNumberText(fetch.text);
-  if (context_.log.IsOn())
-    WriteLine(kCallerIDOK + number + kTimeSeparator + context_.log.TimeText());
+  WriteValueWithTime(kCallerIDOK, number);
   if (WarmingUp()) return;
   const int line = fetch.line;
   const LineEntry entry = LookUp(line);
@@ -138,8 +137,7 @@ void DeviceMonitor::OnCallerID() {
 void DeviceMonitor::OnHockOn() {
   const int line = device_->GetHockOn().line;
   if (WarmingUp()) return;
-  if (context_.log.IsOn())
-    WriteLine(kHockOnOK + std::to_string(line) + kTimeSeparator + context_.log.TimeText());
+  WriteValueWithTime(kHockOnOK, std::to_string(line));
   const LineEntry entry = LookUp(line);
   if (!entry.empty) {
     const time::LocalDateTime now = context_.clock.Now();
@@ -198,8 +196,7 @@ void DeviceMonitor::OnDialNumber() {
   const LineFetch fetch = device_->GetDialNumber2();
   if (WarmingUp()) return;
   const std::string& digits = fetch.text;
-  if (context_.log.IsOn())
-    WriteLine(kDialNumberOK + digits + kTimeSeparator + context_.log.TimeText());
+  WriteValueWithTime(kDialNumberOK, digits);
   const int line = fetch.line;
   const LineEntry entry = LookUp(line);
   if (entry.empty) return;
