@@ -14,6 +14,8 @@
 namespace zarvo::service {
 namespace {
 
+// The "Line 430"-style numbers in these texts are fixed output that log
+// readers search for, not line numbers of this source.
 constexpr char kNewAnswerError[] = "Service NewAnswer Error Line 430 : ";
 constexpr char kNewAnswerOK[] = "Service NewAnswer OK  Ans = ";
 
@@ -116,11 +118,11 @@ void DeviceMonitor::Poll() {
     WriteWithTime(kNewAnswerError);
   }
   if (code == kDeviceNoEvent) {
-    RunTimers();
+    RunTimers();  // publishes only when a ring times out
     return;
   }
   Dispatch(code);
-  Publish();
+  Publish();  // after every event, also an unknown or failed one
 }
 
 void DeviceMonitor::Dispatch(uint8_t code) {

@@ -65,10 +65,6 @@ class DeviceMonitor {
 
   // One pass of the loop, without the 100 ms wait.
   void Poll();
-
-  // The handlers by event code; `Dispatch` runs the one of `code`.
-  void Dispatch(uint8_t code);
-  void RunTimers();
   void Publish();
 
   const StatusModel& Status() const { return status_; }
@@ -82,6 +78,11 @@ class DeviceMonitor {
   void FailPublicationForTesting(bool fail) { fail_publication_ = fail; }
 
  private:
+  // The handlers by event code; `Dispatch` runs the one of `code`. No
+  // event handler publishes: `Poll` publishes after each of them.
+  void Dispatch(uint8_t code);
+  void RunTimers();
+
   // Device events.
   void OnDeviceConnect();
   void OnDeviceDisConnect();
@@ -138,6 +139,7 @@ class DeviceMonitor {
   // Trace texts of both the dispatch (device_monitor.cpp) and the line
   // handlers and timers (line_events.cpp).
   static constexpr char kTimeSeparator[] = " : ";
+  // "Line 1537" is fixed output, not a line number of this source.
   static constexpr char kMissedCallError[] = "Service GetMissedCall Error Line 1537 : ";
 
   DeviceMonitorContext context_;

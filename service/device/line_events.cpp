@@ -221,7 +221,8 @@ void DeviceMonitor::OnDialNumber() {
   // Tones during an answered call change nothing.
   if (entry.code == kCodeAnswer) return;
 
-  // A new outgoing call.
+  // A new outgoing call; deliberately no CallEvent yet: the dial timer
+  // sends CallStart once the digits stop.
   const std::string id = NewCallID();
   status_.ReplaceLine(line, CallEntry(kCodeDial, kStatusDial, id, digits, now, 0));
   SettleEarlierCall(line);
@@ -239,6 +240,7 @@ void DeviceMonitor::OnRing() {
   status_.ReplaceLine(line, CallEntry(kCodeRing, kStatusRing, id, "", now, 0));
   SettleEarlierCall(line);
   RecordOf(line) = TCallHistory{line, id, "", now};
+  // Deliberately no CallEvent: the caller ID that follows sends Ring.
 }
 
 void DeviceMonitor::OnLineDisconnect() {
@@ -318,7 +320,7 @@ void DeviceMonitor::TimeLine(int line) {
     Send(event);
     WriteLine(kDialNumberTimer + entry.number);
     WriteLine(kSecondBetweenTimer + std::to_string(elapsed));
-    return;
+    return;  // deliberately no publication: the next one carries the change
   }
   if (ring_pending && elapsed > kRingTimeOutAfterSeconds) {
     CallEvent event =
@@ -337,7 +339,7 @@ void DeviceMonitor::TimeLine(int line) {
     WriteLine(kMissCallNumberTimer + entry.number);
     WriteLine(kSecondBetweenTimer + std::to_string(elapsed));
     if (history_failed) WriteWithTime(kMissedCallError);
-    Publish();
+    Publish();  // the one timer that publishes: no event pass follows it
   }
 }
 
