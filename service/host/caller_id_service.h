@@ -18,16 +18,9 @@
 #include "platform/registry.h"
 #include "platform/service_framework.h"
 #include "service/host/device_monitor_host.h"
-#include "service/web/http_server.h"
+#include "service/http/http_server.h"
 
 namespace zarvo::service {
-
-// The local web interface as the host sees it: it answers requests and can
-// end all its sessions.
-class WebInterface : public HttpHandler {
- public:
-  virtual void EndAllSessions() = 0;
-};
 
 struct ServiceDependencies {
   platform::Registry* registry = nullptr;

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "service/host/host_state.h"
-#include "service/web/http_message.h"
+#include "service/http/http_message.h"
 #include "service/web/server_methods.h"
 #include "service/web/session_store.h"
 

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "service/host/caller_id_service.h"
 #include "service/host/host_state.h"
+#include "service/http/http_message.h"
 #include "service/web/page_producer.h"
 #include "service/web/rest_dispatcher.h"
 #include "service/web/session_store.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "service/host/host_state.h"
-#include "service/web/http_server.h"
+#include "service/http/http_server.h"
 #include "service/web/web_module.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/http_test_client.h"

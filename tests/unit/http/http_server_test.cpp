@@ -1,7 +1,7 @@
 // http_server_test.cpp - the server's own rules: malformed requests, the
 // connection limit, deadlines for slow clients, closing after every
 // answer, and failures of the handler.
-#include "service/web/http_server.h"
+#include "service/http/http_server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // http_message.h - the plain request and answer the web layer works on,
-// free of the HTTP library's types.
+// free of the HTTP library's types, and the handlers the server calls.
 #pragma once
 
 #include <string>
@@ -41,6 +41,13 @@ class HttpHandler {
   // handler: a malformed or oversized request, an overload, a handler that
   // failed. Asked once, when the server is activated.
   virtual HttpHeaders HeadersOnEveryAnswer() const { return {}; }
+};
+
+// The local web interface as the service host sees it: it answers requests
+// and can end all its sessions.
+class WebInterface : public HttpHandler {
+ public:
+  virtual void EndAllSessions() = 0;
 };
 
 }  // namespace zarvo::service

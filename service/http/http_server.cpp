@@ -8,7 +8,7 @@
 // request. Connections are counted: up to the limit they are served, past
 // it they get a short 503 answer, and past a second limit they are closed
 // at once, so no burst can make the server queue work without bound.
-#include "service/web/http_server.h"
+#include "service/http/http_server.h"
 
 #include <algorithm>
 #include <boost/asio.hpp>

@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 
-#include "service/web/http_message.h"
+#include "service/http/http_message.h"
 
 namespace zarvo::service {
 

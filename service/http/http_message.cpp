@@ -1,5 +1,5 @@
 // http_message.cpp - header lookups.
-#include "service/web/http_message.h"
+#include "service/http/http_message.h"
 
 #include "common/text/text.h"
 
