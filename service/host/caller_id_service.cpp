@@ -46,7 +46,11 @@ std::string FindLocalIPAddressIn(platform::AdapterLister& adapters) {
 }
 
 TCallerID_Service::TCallerID_Service(ServiceDependencies deps)
-    : deps_(std::move(deps)), clock_(deps_.clock), log_(clock_), settings_(*deps_.registry, log_) {
+    : deps_(std::move(deps)),
+      clock_(deps_.clock),
+      log_(clock_),
+      settings_(*deps_.registry, log_),
+      state_(*deps_.state) {
   ServiceCreate();
 }
 

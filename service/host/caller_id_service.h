@@ -1,10 +1,11 @@
 // caller_id_service.h - the service module `TCallerID_Service`.
 //
-// Owns what lives for the whole process: the local HTTP server, the shared
-// texts and flags, the references of the worker threads and the device
-// library, and the diagnostic log. Start and continue bring up the HTTP
-// server and the device monitor; stop and pause bring them down without
-// waiting for any thread.
+// Owns what lives for the whole process: the local HTTP server, the
+// references of the worker threads and the device library, and the
+// diagnostic log; it fills in the shared texts and flags, which the program
+// builds and also hands to the web interface. Start and continue bring up
+// the HTTP server and the device monitor; stop and pause bring them down
+// without waiting for any thread.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,8 @@
 namespace zarvo::service {
 
 struct ServiceDependencies {
+  // The shared texts and flags; outlive the module and its threads.
+  HostState* state = nullptr;
   platform::Registry* registry = nullptr;
   std::shared_ptr<platform::Clock> clock;
   platform::AdapterLister* adapters = nullptr;
@@ -85,7 +88,7 @@ class TCallerID_Service : public platform::ServiceModule, public DeviceMonitorHo
   std::shared_ptr<platform::Clock> clock_;
   DiagnosticLog log_;
   SettingsReaders settings_;
-  HostState state_;
+  HostState& state_;
   std::unique_ptr<HttpServer> FServer;
 
   // Serialises StartServing, StopServing and OnCallerIDTerminate, and

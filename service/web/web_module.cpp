@@ -2,8 +2,6 @@
 // of the Host header that may stand in for the machine's address.
 #include "service/web/web_module.h"
 
-#include <stdexcept>
-
 #include "common/text/text.h"
 
 namespace zarvo::service {
@@ -162,18 +160,16 @@ void TWebModule1::WebActionItem1Action() {
   Response.body = PageProducer1.Content();
 }
 
-WebRequestLayer::WebRequestLayer(std::shared_ptr<platform::Clock> clock,
+WebRequestLayer::WebRequestLayer(HostState& state, std::shared_ptr<platform::Clock> clock,
                                  std::string_view page_template)
-    : shared_(std::move(clock), page_template) {}
+    : state_(state), shared_(std::move(clock), page_template) {}
 
 HttpHeaders WebRequestLayer::HeadersOnEveryAnswer() const {
   return CorsHeaders();
 }
 
 void WebRequestLayer::Handle(const HttpRequest& request, HttpResponse& response) {
-  HostState* state = state_.load();
-  if (state == nullptr) throw std::logic_error("The web interface has no host state attached");
-  TWebModule1 module(shared_, *state, request, response);
+  TWebModule1 module(shared_, state_, request, response);
   module.HandleRequest();
 }
 

@@ -8,7 +8,6 @@
 // session store and the page template are shared by all instances.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,15 +68,12 @@ class TWebModule1 {
   TPageProducer PageProducer1;
 };
 
-// The local web interface the host runs: one `TWebModule1` per request.
-// The host's state is attached once the service module exists, before the
-// server is first activated.
+// The local web interface the host runs: one `TWebModule1` per request,
+// each reading the host's state, which outlives this layer.
 class WebRequestLayer : public WebInterface {
  public:
-  explicit WebRequestLayer(std::shared_ptr<platform::Clock> clock,
-                           std::string_view page_template = MonitorPageTemplate());
-
-  void AttachHostState(HostState& state) { state_.store(&state); }
+  WebRequestLayer(HostState& state, std::shared_ptr<platform::Clock> clock,
+                  std::string_view page_template = MonitorPageTemplate());
 
   void Handle(const HttpRequest& request, HttpResponse& response) override;
   // The CORS headers, for the answers the server makes on its own.
@@ -87,8 +83,8 @@ class WebRequestLayer : public WebInterface {
   TDSSessionStore& SessionsForTesting() { return shared_.sessions; }
 
  private:
+  HostState& state_;
   TWebModuleShared shared_;
-  std::atomic<HostState*> state_{nullptr};
 };
 
 }  // namespace zarvo::service

@@ -3,10 +3,11 @@
 // The host, web, device-thread and uplink tests all run the real module the
 // same way: an in-memory settings store, a fake clock, no network adapters
 // and a thread runner whose end handlers run on the test's main queue.
-// FakeModuleDependencies puts those into `ServiceDependencies`;
-// ServiceModuleTest owns them, with a temporary root, and stops the module
-// in its tear-down until every thread it started is released. Each test
-// brings its own device monitors, web interface and trace file.
+// FakeModuleDependencies puts those, and the shared host state, into
+// `ServiceDependencies`; ServiceModuleTest owns them all, with a temporary
+// root, and stops the module in its tear-down until every thread it started
+// is released. Each test brings its own device monitors, web interface
+// (built with the fixture's host state) and trace file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,11 +29,12 @@ namespace zarvo::testing {
 
 // `web` may be null for a module that is never started.
 inline service::ServiceDependencies FakeModuleDependencies(
-    platform::Registry& registry, std::shared_ptr<platform::Clock> clock,
+    service::HostState& state, platform::Registry& registry, std::shared_ptr<platform::Clock> clock,
     platform::AdapterLister& adapters, sync::ThreadRunner& threads,
     service::DeviceThreadFactory& device_threads, std::shared_ptr<service::WebInterface> web,
     std::string diagnostic_log_path) {
   service::ServiceDependencies deps;
+  deps.state = &state;
   deps.registry = &registry;
   deps.clock = std::move(clock);
   deps.adapters = &adapters;
@@ -49,7 +51,7 @@ class ServiceModuleTest : public ::testing::Test {
                      std::shared_ptr<service::WebInterface> web,
                      const std::string& diagnostic_log_path) {
     service_ = std::make_unique<service::TCallerID_Service>(
-        FakeModuleDependencies(registry_, clock_, adapters_, threads_, device_threads,
+        FakeModuleDependencies(state_, registry_, clock_, adapters_, threads_, device_threads,
                                std::move(web), diagnostic_log_path));
   }
 
@@ -64,6 +66,7 @@ class ServiceModuleTest : public ::testing::Test {
   }
 
   TempRoot root_;
+  service::HostState state_;
   MemoryRegistry registry_;
   std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
   FakeAdapterLister adapters_;

@@ -31,8 +31,9 @@ class ServerUplinkTest : public UplinkTest {
   ServerUplinkTest() {
     // A file of its own: the fixture's log holds log_path_ open, and on
     // Windows a second writer is refused.
-    module_ = std::make_unique<TCallerID_Service>(testing::FakeModuleDependencies(
-        registry_, clock_, adapters_, threads_, devices_, nullptr, module_log_path_));
+    module_ = std::make_unique<TCallerID_Service>(
+        testing::FakeModuleDependencies(module_state_, registry_, clock_, adapters_, threads_,
+                                        devices_, nullptr, module_log_path_));
     uplink_ = std::make_unique<ServerUplink>(*module_, http_);
   }
 
@@ -51,6 +52,7 @@ class ServerUplinkTest : public UplinkTest {
 
   std::string module_log_path_ = root_.WriteFile("var/log/ModuleLog.txt", "");
 
+  HostState module_state_;
   testing::FakeAdapterLister adapters_;
   NoDeviceThreads devices_;
   std::unique_ptr<TCallerID_Service> module_;

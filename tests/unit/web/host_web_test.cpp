@@ -22,11 +22,10 @@ class HostWebTest : public testing::ServiceModuleTest {
     port_ = testing::UnusedLoopbackPort();
     registry_.Set(kSettingsKeyPath, "Port", platform::MakeDWordValue(port_));
     CreateService(devices_, web_, root_.path() + "/var/log/CallerIDLog.txt");
-    web_->AttachHostState(service_->State());
   }
 
   testing::FakeDeviceThreadFactory devices_;
-  std::shared_ptr<WebRequestLayer> web_ = std::make_shared<WebRequestLayer>(clock_);
+  std::shared_ptr<WebRequestLayer> web_ = std::make_shared<WebRequestLayer>(state_, clock_);
   uint16_t port_ = 0;
 };
 

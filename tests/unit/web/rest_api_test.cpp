@@ -6,6 +6,7 @@
 
 #include <boost/asio.hpp>
 #include <regex>
+#include <stdexcept>
 
 #include "tests/unit/web/web_fixture.h"
 
@@ -198,6 +199,16 @@ std::unique_ptr<service::HttpServer> Serve(std::shared_ptr<service::WebRequestLa
   return server;
 }
 
+// A request layer whose every request fails: the server answers 500 itself,
+// with the layer's headers for every answer.
+class FailingRequestLayer : public service::WebRequestLayer {
+ public:
+  using WebRequestLayer::WebRequestLayer;
+  void Handle(const HttpRequest&, HttpResponse&) override {
+    throw std::runtime_error("the request failed");
+  }
+};
+
 // The answers the server makes without the web module carry the headers too.
 TEST_F(RestApiTest, TheServersOwnAnswersCarryTheCorsHeadersToo) {
   service::HttpServerLimits small;
@@ -211,8 +222,7 @@ TEST_F(RestApiTest, TheServersOwnAnswersCarryTheCorsHeadersToo) {
   boost::asio::io_context io;
   boost::asio::ip::tcp::socket idle(io);  // takes the busy server's one place
   idle.connect({boost::asio::ip::make_address("127.0.0.1"), busy->BoundPort()});
-  // A request layer without its host state fails every request.
-  const auto failing = Serve(std::make_shared<service::WebRequestLayer>(clock_));
+  const auto failing = Serve(std::make_shared<FailingRequestLayer>(state_, clock_));
 
   constexpr char kGet[] = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
   const struct {

@@ -21,10 +21,9 @@ inline constexpr char kHistoryPath[] = "/Orvelle/Tamsk/CallerID/GetCallHistory";
 class WebFixture : public ::testing::Test {
  protected:
   explicit WebFixture(std::string_view page_template = service::MonitorPageTemplate())
-      : web_(std::make_shared<service::WebRequestLayer>(clock_, page_template)) {}
+      : web_(std::make_shared<service::WebRequestLayer>(state_, clock_, page_template)) {}
 
   void SetUp() override {
-    web_->AttachHostState(state_);
     server_ = std::make_unique<service::HttpServer>(web_);
     server_->SetPort(0);
     server_->Activate();
