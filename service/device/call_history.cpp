@@ -1,8 +1,6 @@
 // call_history.cpp - the history operations and the history file.
 #include "service/device/call_history.h"
 
-#include <rapidjson/error/en.h>
-
 #include "common/json/compact_json.h"
 #include "common/json/json_reader.h"
 #include "common/text/text.h"
