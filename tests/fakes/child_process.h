@@ -13,7 +13,7 @@
 
 #include "tests/fakes/wait_for.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 // The test process's environment ("NAME=value" entries) without those that
 // begin with one of `dropped` ("NAME=" drops one variable, a bare prefix
@@ -50,4 +50,4 @@ class ChildProcess {
   bool exited_ = false;
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -8,7 +8,7 @@
 
 #include "tests/fakes/wait_for.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 namespace net = boost::asio;
@@ -41,4 +41,4 @@ bool RingUntilTaken(DeviceControlClient& control, int line, const std::function<
   });
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

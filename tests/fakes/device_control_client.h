@@ -16,7 +16,7 @@
 #include <boost/asio.hpp>
 // clang-format on
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 class DeviceControlClient {
  public:
@@ -39,4 +39,4 @@ class DeviceControlClient {
 // the patience of WaitFor.
 bool RingUntilTaken(DeviceControlClient& control, int line, const std::function<bool()>& taken);
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

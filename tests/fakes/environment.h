@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 void SetEnvironment(const std::string& name, const std::string& value);
 void UnsetEnvironment(const std::string& name);
@@ -17,4 +17,4 @@ inline constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "
                                                   "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
 inline constexpr const char* kNoProxyVariables[] = {"no_proxy", "NO_PROXY"};
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

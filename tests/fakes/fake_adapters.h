@@ -3,7 +3,7 @@
 
 #include "platform/network_adapters.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 class FakeAdapterLister : public platform::AdapterLister {
  public:
@@ -12,4 +12,4 @@ class FakeAdapterLister : public platform::AdapterLister {
   std::optional<std::vector<platform::NetworkAdapter>> List() override { return adapters; }
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

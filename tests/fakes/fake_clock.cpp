@@ -1,7 +1,7 @@
 // fake_clock.cpp - time that moves only when a test or a wait moves it.
 #include "tests/fakes/fake_clock.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 FakeClock::FakeClock(time::LocalDateTime start) : now_ms_(time::SerialMilliseconds(start)) {}
 
@@ -37,4 +37,4 @@ std::vector<std::chrono::milliseconds> FakeClock::Sleeps() const {
   return sleeps_;
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

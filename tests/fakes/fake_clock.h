@@ -10,7 +10,7 @@
 
 #include "platform/clock.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 class FakeClock : public platform::Clock {
  public:
@@ -30,4 +30,4 @@ class FakeClock : public platform::Clock {
   std::vector<std::chrono::milliseconds> sleeps_;
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

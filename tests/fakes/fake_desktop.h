@@ -9,7 +9,7 @@
 
 #include "platform/desktop_windows.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 class FakeDesktop : public platform::DesktopWindows {
  public:
@@ -25,4 +25,4 @@ class FakeDesktop : public platform::DesktopWindows {
   std::vector<int64_t> terminated;
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

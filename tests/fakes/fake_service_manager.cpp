@@ -1,7 +1,7 @@
 // fake_service_manager.cpp - the steerable service control manager.
 #include "tests/fakes/fake_service_manager.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 using platform::ServiceState;
@@ -118,4 +118,4 @@ std::unique_ptr<platform::ServiceManagerHandle> FakeServiceManager::Open(long& e
   return std::make_unique<FakeManagerHandle>(*this);
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -14,7 +14,7 @@
 
 #include "platform/service_manager.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 class FakeServiceManager : public platform::ServiceControlManager {
  public:
@@ -52,4 +52,4 @@ class FakeServiceManager : public platform::ServiceControlManager {
   }
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -8,7 +8,7 @@
 
 #include "common/text/text.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -89,4 +89,4 @@ int RawStatus(const std::string& raw_answer) {
   return std::atoi(raw_answer.substr(9, 3).c_str());
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 struct TestAnswer {
   int status = 0;
@@ -36,4 +36,4 @@ std::string SendRaw(uint16_t port, const std::string& raw, bool* closed = nullpt
 // The answer's status code from a raw answer text (0 when unreadable).
 int RawStatus(const std::string& raw_answer);
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -7,7 +7,7 @@
 #include <boost/asio.hpp>
 // clang-format on
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 namespace net = boost::asio;
@@ -33,4 +33,4 @@ bool ListeningOnLoopback(uint16_t port) {
   return !ec;
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

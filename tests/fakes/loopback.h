@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 // A port on 127.0.0.1 that nothing listens on (bound, then released).
 uint16_t UnusedLoopbackPort();
@@ -15,4 +15,4 @@ uint16_t UnusedLoopbackPort();
 // True when something accepts connections on 127.0.0.1:port.
 bool ListeningOnLoopback(uint16_t port);
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -3,7 +3,7 @@
 
 #include "common/text/text.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 class MemoryKey : public platform::RegistryKey {
  public:
@@ -145,4 +145,4 @@ std::optional<platform::RegValue> MemoryRegistry::Get(const std::string& path,
   return key ? key->QueryValue(name) : std::nullopt;
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

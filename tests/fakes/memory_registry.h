@@ -12,7 +12,7 @@
 
 #include "platform/registry.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 class MemoryRegistry : public platform::Registry {
  public:
@@ -47,4 +47,4 @@ class MemoryRegistry : public platform::Registry {
   bool refuse_writes_ = false;
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

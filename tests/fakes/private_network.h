@@ -9,10 +9,10 @@
 
 #include <string>
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 // True when the process now has its own namespace; false (with the reason
 // in `why`) when the system refused one.
 bool EnterPrivateNetworkNamespace(std::string* why = nullptr);
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -2,9 +2,9 @@
 // bound what a reader keeps in memory.
 #pragma once
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 // The largest resident set (Windows: working set) this process has had, in KiB.
 long PeakResidentKiB();
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -12,7 +12,7 @@
 
 #include "common/text/text.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 namespace net = boost::asio;
@@ -268,4 +268,4 @@ bool RecordingHttpServer::WaitForRequests(size_t n, std::chrono::milliseconds ti
   return impl_->arrived_.wait_for(lock, timeout, [&] { return impl_->requests_.size() >= n; });
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 struct RecordedRequest {
   std::string head;          // request line and headers as received, up to the blank line
@@ -76,4 +76,4 @@ class RecordingHttpServer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

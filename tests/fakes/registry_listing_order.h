@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 // `first_written` rearranged into the order the registry lists them.
 std::vector<std::string> InRegistryListingOrder(std::vector<std::string> first_written);
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -10,10 +10,10 @@
 
 #include <functional>
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 // Redirects the machine registry; the returned action undoes it (and must
 // run, in reverse order of the redirections, before the process ends).
 std::function<void()> RedirectMachineRegistry();
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

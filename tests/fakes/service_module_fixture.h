@@ -25,7 +25,7 @@
 #include "tests/fakes/memory_registry.h"
 #include "tests/fakes/temp_root.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 // `web` may be null for a module that is never started.
 inline service::ServiceDependencies FakeModuleDependencies(
@@ -75,4 +75,4 @@ class ServiceModuleTest : public ::testing::Test {
   std::unique_ptr<service::TCallerID_Service> service_;
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

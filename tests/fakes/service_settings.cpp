@@ -1,7 +1,7 @@
 // service_settings.cpp - writing the service's settings key.
 #include "tests/fakes/service_settings.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 void WriteServiceSettings(const std::vector<std::pair<std::string, platform::RegValue>>& values) {
   auto registry = platform::OpenMachineRegistry();
@@ -9,4 +9,4 @@ void WriteServiceSettings(const std::vector<std::pair<std::string, platform::Reg
   for (const auto& [name, value] : values) key->SetValue(name, value);
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

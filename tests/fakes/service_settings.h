@@ -11,7 +11,7 @@
 
 #include "platform/registry.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 inline constexpr char kServiceSettingsKey[] = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
 
@@ -19,4 +19,4 @@ inline constexpr char kServiceSettingsKey[] = "Software\\OrvelleTamsk\\ZarvoCall
 // ZARVO_ROOT) and writes `values` to it in order.
 void WriteServiceSettings(const std::vector<std::pair<std::string, platform::RegValue>>& values);
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

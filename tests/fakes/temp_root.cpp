@@ -11,7 +11,7 @@
 #include "tests/fakes/environment.h"
 #include "tests/fakes/scratch_registry.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::string TempRoot::ReadFile(const std::string& path) {
   return s.str();
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 class TempRoot {
  public:
@@ -31,4 +31,4 @@ class TempRoot {
   std::function<void()> restore_registry_;
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

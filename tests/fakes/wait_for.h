@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 // Looks at `done` every 50 ms until it holds or `patience` has passed; the
 // last look decides.
@@ -23,4 +23,4 @@ inline bool WaitFor(const std::function<bool()>& done,
   return done();
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

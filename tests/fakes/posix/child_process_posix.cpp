@@ -9,7 +9,7 @@
 
 extern char** environ;
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& dropped,
                                             const std::vector<std::string>& added) {
@@ -77,4 +77,4 @@ int ChildProcess::Stop() {
   return Wait();
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

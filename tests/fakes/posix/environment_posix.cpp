@@ -3,7 +3,7 @@
 
 #include "tests/fakes/environment.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 void SetEnvironment(const std::string& name, const std::string& value) {
   ::setenv(name.c_str(), value.c_str(), 1);
@@ -13,4 +13,4 @@ void UnsetEnvironment(const std::string& name) {
   ::unsetenv(name.c_str());
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 bool EnterPrivateNetworkNamespace(std::string* why) {
   if (::unshare(CLONE_NEWNET) != 0) {
@@ -32,4 +32,4 @@ bool EnterPrivateNetworkNamespace(std::string* why) {
   return ok;
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -3,7 +3,7 @@
 
 #include "tests/fakes/process_memory.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 long PeakResidentKiB() {
   rusage usage{};
@@ -11,4 +11,4 @@ long PeakResidentKiB() {
   return usage.ru_maxrss;
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -1,10 +1,10 @@
 // scratch_registry_posix.cpp - nothing to do: the store follows ZARVO_ROOT.
 #include "tests/fakes/scratch_registry.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 std::function<void()> RedirectMachineRegistry() {
   return [] {};
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -4,7 +4,7 @@
 
 #include "tests/fakes/environment.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 void SetEnvironment(const std::string& name, const std::string& value) {
   ::_putenv_s(name.c_str(), value.c_str());
@@ -15,4 +15,4 @@ void UnsetEnvironment(const std::string& name) {
   ::_putenv_s(name.c_str(), "");
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

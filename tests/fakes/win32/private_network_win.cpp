@@ -4,11 +4,11 @@
 // loopback; CTest's resource locks keep them from running at the same time.
 #include "tests/fakes/private_network.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 bool EnterPrivateNetworkNamespace(std::string* why) {
   if (why) *why = "Windows has no network namespaces";
   return false;
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -6,7 +6,7 @@
 
 #include "tests/fakes/process_memory.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 long PeakResidentKiB() {
   PROCESS_MEMORY_COUNTERS counters{};
@@ -15,4 +15,4 @@ long PeakResidentKiB() {
   return static_cast<long>(counters.PeakWorkingSetSize / 1024);
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

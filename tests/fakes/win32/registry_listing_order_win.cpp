@@ -5,7 +5,7 @@
 #include "tests/fakes/registry_listing_order.h"
 #include "tests/fakes/win32/wine.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 std::vector<std::string> InRegistryListingOrder(std::vector<std::string> first_written) {
   if (RunningUnderWine())
@@ -16,4 +16,4 @@ std::vector<std::string> InRegistryListingOrder(std::vector<std::string> first_w
   return first_written;
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -17,7 +17,7 @@
 
 #include "tests/fakes/scratch_registry.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 constexpr wchar_t kScratchParent[] = L"Software\\ZarvoCallerIDTests";
@@ -81,4 +81,4 @@ std::function<void()> RedirectMachineRegistry() {
   };
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 inline bool RunningUnderWine() {
   const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

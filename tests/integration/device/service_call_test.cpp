@@ -15,7 +15,7 @@
 #include "tests/fakes/temp_root.h"
 #include "tests/fakes/wait_for.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 TEST(ServiceWithSimulatedDevice, WholeCallReachesHistoryAndTrace) {
@@ -85,4 +85,4 @@ TEST(ServiceWithSimulatedDevice, WholeCallReachesHistoryAndTrace) {
 }
 
 }  // namespace
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -27,7 +27,7 @@
 #include "tests/fakes/temp_root.h"
 #include "tests/fakes/wait_for.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 constexpr char kServiceName[] = "CallerID_Service";
@@ -201,4 +201,4 @@ TEST_F(UnattendedSetupTest, WithoutDisplayOrSwitchNothingHappens) {
 }
 
 }  // namespace
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

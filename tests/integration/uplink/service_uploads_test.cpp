@@ -24,7 +24,7 @@
 #include "tests/fakes/temp_root.h"
 #include "tests/fakes/wait_for.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 using namespace std::chrono_literals;
@@ -311,4 +311,4 @@ TEST_F(ServiceUploadsTest, MisbehavingApisHoldNothingUp) {
 }
 
 }  // namespace
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

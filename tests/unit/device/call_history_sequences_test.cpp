@@ -6,7 +6,7 @@
 
 #include "tests/unit/device/monitor_fixture.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 using Sequences = MonitorTest;
@@ -217,4 +217,4 @@ TEST_F(Sequences, EmptyCallLogURLChangesStateButSendsNothing) {
 }
 
 }  // namespace
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -12,7 +12,7 @@
 
 #include "tests/unit/device/monitor_fixture.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 namespace fs = std::filesystem;
@@ -283,4 +283,4 @@ TEST_F(HistoryFile, FailedWriteAtRingTimeOutIsLoggedAndTheTimersGoOn) {
 }
 
 }  // namespace
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -6,7 +6,7 @@
 
 #include "tests/unit/device/monitor_fixture.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 using ::testing::ElementsAre;
@@ -389,4 +389,4 @@ TEST_F(Monitor, CallerIDNumbersAreReadAsIntegersWhereTheyCan) {
 }
 
 }  // namespace
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

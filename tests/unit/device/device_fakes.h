@@ -12,7 +12,7 @@
 #include "service/device/device_library.h"
 #include "service/uplink/uplink.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 // Events come off `events` one per GetNewAnswer; the fetch calls read the
 // event announced last. Device queries answer from their scripts (one
@@ -135,4 +135,4 @@ class SequentialGuids : public platform::GuidGenerator {
   int count_ = 0;
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

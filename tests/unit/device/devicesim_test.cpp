@@ -153,12 +153,12 @@ TEST(ControlAddressText, OnlyLoopbackAddressesAreTaken) {
 TEST(ControlChannel, AnswersEveryLineOnLoopback) {
   SimDevice device;
   ControlServer server(device, {"127.0.0.1", 0});
-  testing::DeviceControlClient client;
+  fakes::DeviceControlClient client;
   ASSERT_TRUE(client.Connect(server.Port()));
   EXPECT_EQ(client.Send("connect 8 33333333 S F"), "OK");
   EXPECT_EQ(client.Send("callerid 2 0912"), "OK");
   EXPECT_EQ(client.Send("bogus"), "ERR unknown command bogus");
-  testing::DeviceControlClient second;
+  fakes::DeviceControlClient second;
   ASSERT_TRUE(second.Connect(server.Port()));
   EXPECT_EQ(second.Send("ring 3"), "OK");
   EXPECT_EQ(device.Pending(), 3u);
@@ -196,13 +196,13 @@ class BuiltLibrary : public ::testing::Test {
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(ZARVO_DEVICE_LIBRARY, folder + "/libDllZarvoCaller.so");
   }
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
 };
 
 TEST_F(BuiltLibrary, LoadsDrivesAndUnloadsAgainAndAgain) {
-  const uint16_t port = testing::UnusedLoopbackPort();
-  testing::SetEnvironment("ZARVO_DEVICE_CONTROL", ("127.0.0.1:" + std::to_string(port)));
-  testing::SetEnvironment("ZARVO_DEVICE_DEMO", "1");
+  const uint16_t port = fakes::UnusedLoopbackPort();
+  fakes::SetEnvironment("ZARVO_DEVICE_CONTROL", ("127.0.0.1:" + std::to_string(port)));
+  fakes::SetEnvironment("ZARVO_DEVICE_DEMO", "1");
   auto loader = platform::SystemLibraryLoader();
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -215,7 +215,7 @@ TEST_F(BuiltLibrary, LoadsDrivesAndUnloadsAgainAndAgain) {
     EXPECT_EQ(service::CallGetVerDll(points.GetVerDll), SimDevice::kVersionText);
     auto device = service::BindDeviceLibrary(library, points);
     {
-      testing::DeviceControlClient client;
+      fakes::DeviceControlClient client;
       ASSERT_TRUE(client.Connect(port));
       ASSERT_EQ(client.Send("connect 4 3120 ZS-9 FW 9"), "OK");
       ASSERT_EQ(client.Send("callerid 2 \xC3\xA9 0912"), "OK");
@@ -232,10 +232,10 @@ TEST_F(BuiltLibrary, LoadsDrivesAndUnloadsAgainAndAgain) {
     EXPECT_NE(caller.text.find("0912"), std::string::npos);
     device.reset();
     library.reset();  // unloads: the channel and the demo stop
-    EXPECT_FALSE(testing::ListeningOnLoopback(port)) << "the control channel outlived the library";
+    EXPECT_FALSE(fakes::ListeningOnLoopback(port)) << "the control channel outlived the library";
   }
-  testing::UnsetEnvironment("ZARVO_DEVICE_CONTROL");
-  testing::UnsetEnvironment("ZARVO_DEVICE_DEMO");
+  fakes::UnsetEnvironment("ZARVO_DEVICE_CONTROL");
+  fakes::UnsetEnvironment("ZARVO_DEVICE_DEMO");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "tests/unit/device/monitor_fixture.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 namespace {
 
 // Where line 1 stands before the event.
@@ -297,4 +297,4 @@ INSTANTIATE_TEST_SUITE_P(AllStates, LineStateTable, ::testing::ValuesIn(Cases())
                          });
 
 }  // namespace
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

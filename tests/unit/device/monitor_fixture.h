@@ -17,7 +17,7 @@
 #include "tests/fakes/temp_root.h"
 #include "tests/unit/device/device_fakes.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 // Event codes as GetNewAnswer reports them.
 enum : uint8_t {
@@ -150,4 +150,4 @@ class MonitorTest : public ::testing::Test {
   std::unique_ptr<service::DeviceMonitor> monitor_;
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -65,7 +65,7 @@ class CountingFactory : public DeviceThreadFactory {
   CallerIDThreadFactory inner_;
 };
 
-class MonitorThread : public testing::ServiceModuleTest {
+class MonitorThread : public fakes::ServiceModuleTest {
  protected:
   MonitorThread() {
     const std::string folder = root_.path() + "/opt/zarvo-callerid/lib";
@@ -85,11 +85,11 @@ class MonitorThread : public testing::ServiceModuleTest {
 
   void TearDown() override {
     ServiceModuleTest::TearDown();
-    testing::UnsetEnvironment("ZARVO_DEVICE_CONTROL");
+    fakes::UnsetEnvironment("ZARVO_DEVICE_CONTROL");
   }
 
   int LinesStartingWith(const std::string& prefix) {
-    const std::string text = testing::TempRoot::ReadFile(log_path_);
+    const std::string text = fakes::TempRoot::ReadFile(log_path_);
     int n = 0;
     for (size_t at = 0; (at = text.find(prefix, at)) != std::string::npos; at += prefix.size())
       n += at == 0 || text[at - 1] == '\n';
@@ -100,8 +100,8 @@ class MonitorThread : public testing::ServiceModuleTest {
   std::string log_path_;
   std::shared_ptr<ScriptedLoader> loader_ = std::make_shared<ScriptedLoader>();
   CountingFactory factory_{DeviceMonitorParts{
-      loader_, std::make_shared<testing::SequentialGuids>(),
-      [](DeviceMonitorHost&) { return std::make_unique<testing::RecordingUplink>(); }}};
+      loader_, std::make_shared<fakes::SequentialGuids>(),
+      [](DeviceMonitorHost&) { return std::make_unique<fakes::RecordingUplink>(); }}};
 };
 
 TEST_F(MonitorThread, MissingLibraryEndsTheMonitorAndTheHostTriesAgain) {
@@ -128,12 +128,12 @@ TEST_F(MonitorThread, LibraryWithoutAnEntryPointEndsTheMonitorForGood) {
 }
 
 TEST_F(MonitorThread, RunsTheDeviceUntilStoppedAndThenReleasesTheLibrary) {
-  const uint16_t port = testing::UnusedLoopbackPort();
-  testing::SetEnvironment("ZARVO_DEVICE_CONTROL", ("127.0.0.1:" + std::to_string(port)));
+  const uint16_t port = fakes::UnusedLoopbackPort();
+  fakes::SetEnvironment("ZARVO_DEVICE_CONTROL", ("127.0.0.1:" + std::to_string(port)));
   Start();
   ASSERT_TRUE(PumpUntil([this] { return service_->State().DllAccessOK.load(); }));
   {
-    testing::DeviceControlClient control;
+    fakes::DeviceControlClient control;
     ASSERT_TRUE(PumpUntil([&] { return control.Connect(port); }));
     control.Send("connect 2 31 ZS-7 FW 7");
   }

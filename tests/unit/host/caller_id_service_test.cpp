@@ -17,8 +17,8 @@ namespace zarvo::service {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::DeviceBehaviour;
-using testing::RecordingReporter;
+using fakes::DeviceBehaviour;
+using fakes::RecordingReporter;
 namespace net = boost::asio;
 
 constexpr uint16_t kDefaultPort = 13647;
@@ -35,7 +35,7 @@ class Waiting : public sync::WorkerThread {
   void Execute() override { StopRequest().WaitFor(std::chrono::minutes(5)); }
 };
 
-class HostTest : public testing::ServiceModuleTest {
+class HostTest : public fakes::ServiceModuleTest {
  protected:
   void Create(bool with_log = true) {
     if (with_log) log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
@@ -43,11 +43,11 @@ class HostTest : public testing::ServiceModuleTest {
   }
 
   void SetPort(const platform::RegValue& value) { registry_.Set(kSettingsKeyPath, "Port", value); }
-  std::string LogText() const { return testing::TempRoot::ReadFile(log_path_); }
+  std::string LogText() const { return fakes::TempRoot::ReadFile(log_path_); }
   // Runs the main queue until `done` holds (end handlers run there).
   bool PumpUntil(const std::function<bool()>& done) { return queue_.RunUntil(done, 10s); }
 
-  testing::FakeDeviceThreadFactory devices_;
+  fakes::FakeDeviceThreadFactory devices_;
   std::shared_ptr<CountingWeb> web_ = std::make_shared<CountingWeb>();
   std::string log_path_;
 };
@@ -74,7 +74,7 @@ TEST_F(HostTest, StartWithoutSettingsKeyListensOnTheDefaultPort) {
   Create();
   service_->StartServing();
   EXPECT_EQ(service_->State().ServicePort, kDefaultPort);
-  EXPECT_TRUE(testing::ListeningOnLoopback(kDefaultPort));
+  EXPECT_TRUE(fakes::ListeningOnLoopback(kDefaultPort));
   EXPECT_EQ(service_->State().CopyStatusText(), "initializing.");
   EXPECT_EQ(devices_.CreatedCount(), 1u);
   EXPECT_EQ(LogText(),
@@ -87,7 +87,7 @@ TEST_F(HostTest, PortAboveSixteenBitsListensOnItsLowBitsAndReportsTheValueRead) 
   Create();
   service_->StartServing();
   EXPECT_EQ(service_->State().ServicePort, 70000);
-  EXPECT_TRUE(testing::ListeningOnLoopback(4464));
+  EXPECT_TRUE(fakes::ListeningOnLoopback(4464));
 }
 
 TEST_F(HostTest, StartWhileActiveChangesNothingAndLogsNothing) {
@@ -116,7 +116,7 @@ TEST_P(BadPortTest, FailsTheStartWithTheReadersTextInTheEventLog) {
   EXPECT_EQ(controller.State(), platform::ServiceState::Stopped);
   ASSERT_EQ(reporter.errors.size(), 1u);
   EXPECT_EQ(reporter.errors[0], GetParam().event_log_text);
-  EXPECT_FALSE(testing::ListeningOnLoopback(kDefaultPort));
+  EXPECT_FALSE(fakes::ListeningOnLoopback(kDefaultPort));
   EXPECT_EQ(devices_.CreatedCount(), 0u);
   // The port reader logs its line; the start line never comes.
   EXPECT_NE(LogText().find("Service Port : "), std::string::npos);
@@ -152,12 +152,12 @@ TEST_F(HostTest, StopPauseAndContinueFollowTheStateTable) {
   RecordingReporter reporter;
   platform::ServiceController controller(*service_, reporter);
   ASSERT_TRUE(controller.Start());
-  ASSERT_TRUE(testing::ListeningOnLoopback(kDefaultPort));
+  ASSERT_TRUE(fakes::ListeningOnLoopback(kDefaultPort));
   auto first_monitor = service_->CurrentDeviceThread();
 
   ASSERT_TRUE(controller.Handle(platform::ServiceControl::Pause));
   EXPECT_EQ(controller.State(), platform::ServiceState::Paused);
-  EXPECT_FALSE(testing::ListeningOnLoopback(kDefaultPort));
+  EXPECT_FALSE(fakes::ListeningOnLoopback(kDefaultPort));
   EXPECT_TRUE(service_->State().ServiceStopping);
   EXPECT_TRUE(first_monitor->Terminated());
   EXPECT_EQ(web_->sessions_ended, 1);
@@ -169,7 +169,7 @@ TEST_F(HostTest, StopPauseAndContinueFollowTheStateTable) {
   service_->State().Publish("{}", "{\"a\":1}");
   ASSERT_TRUE(controller.Handle(platform::ServiceControl::Continue));
   EXPECT_EQ(controller.State(), platform::ServiceState::Running);
-  EXPECT_TRUE(testing::ListeningOnLoopback(kDefaultPort + 1));
+  EXPECT_TRUE(fakes::ListeningOnLoopback(kDefaultPort + 1));
   EXPECT_FALSE(service_->State().ServiceStopping);
   EXPECT_EQ(service_->State().CopyStatusText(), "initializing.");
   EXPECT_EQ(service_->State().CopyCallHistoryText(), "{\"a\":1}");
@@ -178,7 +178,7 @@ TEST_F(HostTest, StopPauseAndContinueFollowTheStateTable) {
 
   EXPECT_FALSE(controller.Handle(platform::ServiceControl::Stop));
   EXPECT_EQ(controller.State(), platform::ServiceState::Stopped);
-  EXPECT_FALSE(testing::ListeningOnLoopback(kDefaultPort + 1));
+  EXPECT_FALSE(fakes::ListeningOnLoopback(kDefaultPort + 1));
   EXPECT_EQ(reporter.errors.size(), 0u);
 }
 
@@ -221,7 +221,7 @@ TEST_F(HostTest, MonitorIsNotReplacedOnceTheLibraryHasAnswered) {
 
 // Waits that a stop can cut short last until it does, so a test acts inside
 // the restart pause instead of racing the pause's thread.
-class PauseUntilStoppedClock : public testing::FakeClock {
+class PauseUntilStoppedClock : public fakes::FakeClock {
  public:
   bool Sleep(std::chrono::milliseconds d, const sync::StopSignal* stop) override {
     if (stop != nullptr && stop->WaitFor(30s)) return true;
@@ -299,7 +299,7 @@ TEST_F(HostTest, WithoutTheLogFileNothingIsWrittenOrCreated) {
 }
 
 TEST(FindLocalIPAddress, TakesTheFirstEthernetAdapterWithARealAddress) {
-  testing::FakeAdapterLister adapters;
+  fakes::FakeAdapterLister adapters;
   using A = platform::NetworkAdapter;
   adapters.adapters = std::vector<A>{
       {"lo", platform::kAdapterTypeLoopback, "127.0.0.1"},

@@ -16,8 +16,8 @@ namespace {
 
 class DiagnosticLogTest : public ::testing::Test {
  protected:
-  testing::TempRoot root_;
-  std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
+  fakes::TempRoot root_;
+  std::shared_ptr<fakes::FakeClock> clock_ = std::make_shared<fakes::FakeClock>();
   DiagnosticLog log_{clock_};
   std::string path_ = root_.path() + "/CallerIDLog.txt";
 };
@@ -29,7 +29,7 @@ TEST_F(DiagnosticLogTest, MissingFileMeansOffAndIsNeverCreated) {
   // Creating the file later changes nothing in this process.
   root_.WriteFile("CallerIDLog.txt", "");
   log_.WriteWithTime("Service Start : ");
-  EXPECT_EQ(testing::TempRoot::ReadFile(path_), "");
+  EXPECT_EQ(fakes::TempRoot::ReadFile(path_), "");
 }
 
 TEST_F(DiagnosticLogTest, AppendsLinesWithCrLfAndTheLongTime) {
@@ -40,7 +40,7 @@ TEST_F(DiagnosticLogTest, AppendsLinesWithCrLfAndTheLongTime) {
   clock_->Advance(std::chrono::hours(3) + std::chrono::seconds(7));
   log_.WriteLine("Service Dial Number : 123");
   log_.WriteWithTime("Service Start : ");
-  EXPECT_EQ(testing::TempRoot::ReadFile(path_),
+  EXPECT_EQ(fakes::TempRoot::ReadFile(path_),
             "earlier\r\nService Create : 10:30:00\r\nService Dial Number : 123\r\n"
             "Service Start : 13:30:07\r\n");
 }
@@ -52,7 +52,7 @@ TEST_F(DiagnosticLogTest, AfterCloseLinesAreDroppedButTheLogStaysOn) {
   log_.Close();
   log_.WriteWithTime("Service Start : ");
   EXPECT_TRUE(log_.IsOn());
-  EXPECT_EQ(testing::TempRoot::ReadFile(path_), "Service Stop : 10:30:00\r\n");
+  EXPECT_EQ(fakes::TempRoot::ReadFile(path_), "Service Stop : 10:30:00\r\n");
 }
 
 TEST_F(DiagnosticLogTest, CharactersOutsideTheCharacterSetAreReplaced) {
@@ -60,7 +60,7 @@ TEST_F(DiagnosticLogTest, CharactersOutsideTheCharacterSetAreReplaced) {
   root_.WriteFile("CallerIDLog.txt", "");
   log_.OpenAtCreation(path_);
   log_.WriteLine("Service CallHistoryFilePath = /tmp/تاریخچه.json: ");
-  EXPECT_EQ(testing::TempRoot::ReadFile(path_),
+  EXPECT_EQ(fakes::TempRoot::ReadFile(path_),
             "Service CallHistoryFilePath = /tmp/???????.json: \r\n");
 }
 
@@ -74,7 +74,7 @@ TEST_F(DiagnosticLogTest, LinesFromManyThreadsStayWhole) {
       for (int i = 0; i < 200; ++i) log_.WriteLine(line);
     });
   for (auto& w : writers) w.join();
-  const std::string text = testing::TempRoot::ReadFile(path_);
+  const std::string text = fakes::TempRoot::ReadFile(path_);
   std::string expected;
   for (int i = 0; i < 800; ++i) expected += line + "\r\n";
   EXPECT_EQ(text, expected);
@@ -101,7 +101,7 @@ TEST_F(DiagnosticLogTest, AFileThatCannotBeOpenedOnlyMeansSilence) {
   log_.Close();
   fs::permissions(path_, fs::perms::owner_all);
   if (opens_anyway) GTEST_SKIP() << "this user may write read-only files (root)";
-  EXPECT_EQ(testing::TempRoot::ReadFile(path_), "earlier\r\n");
+  EXPECT_EQ(fakes::TempRoot::ReadFile(path_), "earlier\r\n");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "service/host/device_monitor_host.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 class FakeLibrary : public platform::DynamicLibrary {
  public:
@@ -73,4 +73,4 @@ class FakeDeviceThreadFactory : public service::DeviceThreadFactory {
   std::vector<std::weak_ptr<sync::WorkerThread>> created_;
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   std::string why;
-  if (!zarvo::testing::EnterPrivateNetworkNamespace(&why))
+  if (!zarvo::fakes::EnterPrivateNetworkNamespace(&why))
     std::fprintf(stderr, "note: no private network namespace (%s); using the machine's\n",
                  why.c_str());
   ::testing::InitGoogleTest(&argc, argv);

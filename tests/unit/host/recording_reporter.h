@@ -7,7 +7,7 @@
 
 #include "platform/service_framework.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 class RecordingReporter : public platform::ServiceReporter {
  public:
@@ -17,4 +17,4 @@ class RecordingReporter : public platform::ServiceReporter {
   void LogError(const std::string& text) override { errors.push_back(text); }
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -10,7 +10,7 @@ namespace zarvo::platform {
 namespace {
 
 using S = ServiceState;
-using testing::RecordingReporter;
+using fakes::RecordingReporter;
 
 class ScriptedModule : public ServiceModule {
  public:

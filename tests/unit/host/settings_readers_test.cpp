@@ -43,9 +43,9 @@ struct ReaderCase {
 
 class ReaderTest : public ::testing::TestWithParam<ReaderCase> {
  protected:
-  testing::TempRoot root_;
-  testing::MemoryRegistry registry_;
-  DiagnosticLog log_{std::make_shared<testing::FakeClock>()};
+  fakes::TempRoot root_;
+  fakes::MemoryRegistry registry_;
+  DiagnosticLog log_{std::make_shared<fakes::FakeClock>()};
 };
 
 TEST_P(ReaderTest, ReadsAsTheSettingsTableSays) {
@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SettingsReadersWithoutKey, EveryReaderGivesItsKeyMissingDefault) {
-  testing::MemoryRegistry registry;
-  DiagnosticLog log(std::make_shared<testing::FakeClock>());
+  fakes::MemoryRegistry registry;
+  DiagnosticLog log(std::make_shared<fakes::FakeClock>());
   SettingsReaders r(registry, log);
   EXPECT_EQ(r.Port(), 13647);
   EXPECT_EQ(r.CallLogTimeout(), 5);
@@ -151,10 +151,10 @@ TEST(SettingsReadersWithoutKey, EveryReaderGivesItsKeyMissingDefault) {
 }
 
 TEST(SettingsReadersPasswords, AProtectedPasswordReadsBackAndIsNeverLogged) {
-  testing::TempRoot root;
+  fakes::TempRoot root;
   const std::string log_path = root.WriteFile("log.txt", "");
-  testing::MemoryRegistry registry;
-  DiagnosticLog log(std::make_shared<testing::FakeClock>());
+  fakes::MemoryRegistry registry;
+  DiagnosticLog log(std::make_shared<fakes::FakeClock>());
   log.OpenAtCreation(log_path);
   registry.Set(kSettingsKeyPath, "StatusLoginPassword",
                MakeBinaryValue(platform::ProtectPassword("pässwörd")));
@@ -164,14 +164,14 @@ TEST(SettingsReadersPasswords, AProtectedPasswordReadsBackAndIsNeverLogged) {
   EXPECT_EQ(r.StatusLoginPassword(), "pässwörd");
   EXPECT_EQ(r.StatusAuthPassword(), "auth");
   log.Close();
-  EXPECT_EQ(testing::TempRoot::ReadFile(log_path), "");
+  EXPECT_EQ(fakes::TempRoot::ReadFile(log_path), "");
 }
 
 TEST(SettingsReadersLogLines, WrittenAfterTheReadEvenWhenItFails) {
-  testing::TempRoot root;
+  fakes::TempRoot root;
   const std::string log_path = root.WriteFile("log.txt", "");
-  testing::MemoryRegistry registry;
-  DiagnosticLog log(std::make_shared<testing::FakeClock>());
+  fakes::MemoryRegistry registry;
+  DiagnosticLog log(std::make_shared<fakes::FakeClock>());
   log.OpenAtCreation(log_path);
   registry.Set(kSettingsKeyPath, "CallHistoryFilePath", MakeStringValue("C:\\h.json"));
   registry.Set(kSettingsKeyPath, "StatusBaseURL", MakeDWordValue(1));
@@ -183,7 +183,7 @@ TEST(SettingsReadersLogLines, WrittenAfterTheReadEvenWhenItFails) {
   r.CallHistoryBaseURL();
   r.CallLogResource();  // no line
   log.Close();
-  EXPECT_EQ(testing::TempRoot::ReadFile(log_path),
+  EXPECT_EQ(fakes::TempRoot::ReadFile(log_path),
             "Service CallHistoryFilePath = C:\\h.json: 10:30:00\r\n"
             "Service Port : 10:30:00\r\n"
             "Service CallLogBaseURL OK :10:30:00\r\n"

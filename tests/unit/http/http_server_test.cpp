@@ -50,7 +50,7 @@ class HttpServerTest : public ::testing::Test {
 
   // Retries a plain GET until it is served or `limit` has passed.
   bool ServedWithin(std::chrono::milliseconds limit) {
-    return testing::WaitFor([&] { return testing::Fetch(port_, "GET", "/").status == 200; }, limit);
+    return fakes::WaitFor([&] { return fakes::Fetch(port_, "GET", "/").status == 200; }, limit);
   }
 
   net::io_context io_;
@@ -88,8 +88,8 @@ TEST_F(HttpServerTest, MalformedOrOversizedRequestsGetAClear4xxAnswerAndAreClose
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     bool closed = false;
-    const std::string answer = testing::SendRaw(port_, c.raw, &closed);
-    EXPECT_EQ(testing::RawStatus(answer), c.status) << answer;
+    const std::string answer = fakes::SendRaw(port_, c.raw, &closed);
+    EXPECT_EQ(fakes::RawStatus(answer), c.status) << answer;
     EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos);
     EXPECT_TRUE(closed);
   }
@@ -100,9 +100,9 @@ TEST_F(HttpServerTest, MalformedOrOversizedRequestsGetAClear4xxAnswerAndAreClose
 TEST_F(HttpServerTest, EveryAnswerClosesItsConnectionEvenWhenKeepAliveIsAsked) {
   Start();
   bool closed = false;
-  const std::string answer = testing::SendRaw(
+  const std::string answer = fakes::SendRaw(
       port_, "GET /a HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n", &closed);
-  EXPECT_EQ(testing::RawStatus(answer), 200);
+  EXPECT_EQ(fakes::RawStatus(answer), 200);
   EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos);
   EXPECT_NE(answer.find("\r\n\r\nok GET /a"), std::string::npos);
   EXPECT_TRUE(closed);
@@ -110,10 +110,10 @@ TEST_F(HttpServerTest, EveryAnswerClosesItsConnectionEvenWhenKeepAliveIsAsked) {
 
 TEST_F(HttpServerTest, AFailingHandlerBecomesA500Answer) {
   Start();
-  const auto answer = testing::Fetch(port_, "GET", "/fail");
+  const auto answer = fakes::Fetch(port_, "GET", "/fail");
   EXPECT_EQ(answer.status, 500);
   EXPECT_EQ(answer.body.find("broken"), std::string::npos);  // internals stay inside
-  EXPECT_EQ(testing::Fetch(port_, "GET", "/").status, 200);
+  EXPECT_EQ(fakes::Fetch(port_, "GET", "/").status, 200);
 }
 
 TEST_F(HttpServerTest, PastTheConnectionLimitANewClientIsAnswered503AtOnce) {
@@ -125,8 +125,8 @@ TEST_F(HttpServerTest, PastTheConnectionLimitANewClientIsAnswered503AtOnce) {
   // Both idle clients hold their places; the next one is turned away with
   // a retry hint instead of waiting behind them.
   bool closed = false;
-  const std::string answer = testing::SendRaw(port_, "GET / HTTP/1.1\r\nHost: x\r\n\r\n", &closed);
-  EXPECT_EQ(testing::RawStatus(answer), 503) << answer;
+  const std::string answer = fakes::SendRaw(port_, "GET / HTTP/1.1\r\nHost: x\r\n\r\n", &closed);
+  EXPECT_EQ(fakes::RawStatus(answer), 503) << answer;
   EXPECT_NE(answer.find("Retry-After: 1\r\n"), std::string::npos);
   EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos);
   EXPECT_TRUE(closed);
@@ -181,7 +181,7 @@ TEST_P(HttpServerAcceptTest, ManyClientsAtOnceAreAllAnswered) {
   for (int t = 0; t < 8; ++t) {
     clients.emplace_back([&, t] {
       for (int i = 0; i < 50; ++i) {
-        const auto answer = testing::Fetch(port_, "GET", "/c" + std::to_string(t));
+        const auto answer = fakes::Fetch(port_, "GET", "/c" + std::to_string(t));
         if (answer.status == 200 && answer.body == "ok GET /c" + std::to_string(t)) ++served;
       }
     });

@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 
 class DataProtection : public ::testing::Test {
  protected:
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
 };
 
 TEST_F(DataProtection, RoundTripsAndNeverRepeatsABlob) {
@@ -46,9 +46,9 @@ TEST_F(DataProtection, MachineKeyIsMadeOnceReadableByItsOwnerOnly) {
   ASSERT_EQ(::stat(MachineKeyFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, 32);
-  const std::string key = testing::TempRoot::ReadFile(MachineKeyFile());
+  const std::string key = fakes::TempRoot::ReadFile(MachineKeyFile());
   ProtectData({2});
-  EXPECT_EQ(testing::TempRoot::ReadFile(MachineKeyFile()), key);
+  EXPECT_EQ(fakes::TempRoot::ReadFile(MachineKeyFile()), key);
   // Nothing but the key is left in the folder (no temporary files).
   EXPECT_EQ(std::distance(fs::directory_iterator(StateFolder()), fs::directory_iterator()), 1);
 }
@@ -89,7 +89,7 @@ TEST_F(DataProtection, RefusesAlteredForeignAndShortBlobs) {
 TEST_F(DataProtection, UnprotectWithoutAKeyFindsNothingAndCreatesNothing) {
   Bytes blob;
   {
-    testing::TempRoot other_machine;
+    fakes::TempRoot other_machine;
     blob = ProtectData({'x'});
   }
   EXPECT_EQ(UnprotectData(blob), std::nullopt);
@@ -104,7 +104,7 @@ TEST_F(DataProtection, DamagedKeyFileIsNeverReplaced) {
   const std::string damaged = "short";
   root_.WriteFile("var/lib/zarvo-callerid/machine.key", damaged);
   EXPECT_THROW(ProtectData({1}), DataProtectionError);
-  EXPECT_EQ(testing::TempRoot::ReadFile(MachineKeyFile()), damaged);
+  EXPECT_EQ(fakes::TempRoot::ReadFile(MachineKeyFile()), damaged);
 }
 
 TEST_F(DataProtection, ProtectReportsAKeyThatCannotBeMade) {
@@ -145,8 +145,8 @@ TEST_F(DataProtection, RacingFirstUsesAgreeOnOneKey) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   for (int i = 0; i < kProcesses; ++i) {
-    const std::string blob = testing::TempRoot::ReadFile(
-        (fs::path(root_.path()) / ("blob" + std::to_string(i))).string());
+    const std::string blob =
+        fakes::TempRoot::ReadFile((fs::path(root_.path()) / ("blob" + std::to_string(i))).string());
     EXPECT_EQ(UnprotectData(Bytes(blob.begin(), blob.end())), Bytes{static_cast<uint8_t>(i)})
         << "blob of process " << i;
   }

@@ -34,7 +34,7 @@ class RegistryStore : public ::testing::Test {
     return names;
   }
 
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
   std::unique_ptr<Registry> registry_ = OpenMachineRegistry();
 };
 
@@ -162,7 +162,7 @@ TEST_F(RegistryStore, ReadOnlyOpensNeverCreateAnything) {
 
   registry_->CreateKey(RegHive::LocalMachine, "Software")->SetValue("V", MakeDWordValue(1));
   const auto files = StateFiles();
-  const std::string bytes = testing::TempRoot::ReadFile(RegistryFile());
+  const std::string bytes = fakes::TempRoot::ReadFile(RegistryFile());
 
   EXPECT_EQ(registry_->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadOnly), nullptr);
   auto read_only = registry_->OpenKey(RegHive::LocalMachine, "Software", RegAccess::ReadOnly);
@@ -172,7 +172,7 @@ TEST_F(RegistryStore, ReadOnlyOpensNeverCreateAnything) {
   EXPECT_EQ(read_only->QueryValue("V")->data, MakeDWordValue(1).data);
 
   EXPECT_EQ(StateFiles(), files);
-  EXPECT_EQ(testing::TempRoot::ReadFile(RegistryFile()), bytes);
+  EXPECT_EQ(fakes::TempRoot::ReadFile(RegistryFile()), bytes);
 }
 
 TEST_F(RegistryStore, DeletesValuesAndWholeSubtrees) {

@@ -107,7 +107,7 @@ class ZarvoReg : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ZarvoReg, RunsCommandLine) {
   const Case& c = GetParam();
-  testing::TempRoot root;
+  fakes::TempRoot root;
   auto registry = platform::OpenMachineRegistry();
   Seed(*registry);
   std::ostringstream out, err;
@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                ValueIs("Name", MakeStringValue("new"))(r);
                auto key = r.OpenKey(RegHive::LocalMachine, kPath, platform::RegAccess::ReadOnly);
                // First spelling, same place.
-               EXPECT_EQ(key->ValueNames(), testing::InRegistryListingOrder(kSeededNames));
+               EXPECT_EQ(key->ValueNames(), fakes::InRegistryListingOrder(kSeededNames));
              }},
         Case{"existing value, terminal says yes",
              {"add", kKey, "/v", "Name", "/d", "new"},
@@ -387,7 +387,7 @@ std::vector<std::string> SeededValueLines() {
       {"Blob", "    Blob    REG_BINARY    01AB\n"},
       {"Big", "    Big    REG_QWORD    0x1122334455667788\n"}};
   std::vector<std::string> listed;
-  for (const std::string& name : testing::InRegistryListingOrder(kSeededNames))
+  for (const std::string& name : fakes::InRegistryListingOrder(kSeededNames))
     listed.push_back(lines.at(name));
   return listed;
 }

@@ -25,9 +25,9 @@
 namespace zarvo::setup {
 namespace {
 
-using testing::ChildProcess;
-using testing::EnvironmentWithout;
-using testing::WaitFor;
+using fakes::ChildProcess;
+using fakes::EnvironmentWithout;
+using fakes::WaitFor;
 
 constexpr auto kPatience = std::chrono::seconds(20);
 
@@ -126,7 +126,7 @@ class X11SweepTest : public ::testing::Test {
     return windows;
   }
 
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> sleeper_;
   int number_ = 0;

@@ -61,7 +61,7 @@ class RegFileTest : public ::testing::Test {
       return "!";
     }
   }
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
 };
 
 constexpr char kHeader[] = "Windows Registry Editor Version 5.00\n\n";
@@ -223,9 +223,9 @@ TEST_F(RegFileTest, HugeFileIsReadInBoundedMemory) {
     for (int i = 0; i < 2; ++i) out << ignored;
     out << kKey << "\"A\"=\"found\"\n";
   }
-  const long before = testing::PeakResidentKiB();
+  const long before = fakes::PeakResidentKiB();
   const TRegKeyList sections = ParseRegFile(path);
-  const long growth_mib = (testing::PeakResidentKiB() - before) / 1024;
+  const long growth_mib = (fakes::PeakResidentKiB() - before) / 1024;
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(sections[0]->GetValueByKey("A"), "found");
   EXPECT_LT(growth_mib, 40) << "the reader held far more than a line at a time";
@@ -276,7 +276,7 @@ TEST(RegPathTest, RootAndSubKey) {
 }
 
 TEST(FindRegFilesTest, ListsRegFilesOfAnyCaseOnly) {
-  testing::TempRoot root;
+  fakes::TempRoot root;
   root.WriteFile("bin/a.reg", "");
   root.WriteFile("bin/B.REG", "");
   root.WriteFile("bin/c.reg.txt", "");

@@ -160,7 +160,7 @@ class LoadRegFileTest : public ::testing::Test {
     SetRegTraceObserverForTesting([this](const std::string& line) { trace_.push_back(line); });
   }
   void TearDown() override { SetRegTraceObserverForTesting(nullptr); }
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
   std::vector<std::string> trace_;
 };
 

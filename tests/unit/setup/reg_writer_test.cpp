@@ -42,10 +42,10 @@ class RegWriterTest : public ::testing::Test {
     return std::find(trace_.begin(), trace_.end(), line) != trace_.end();
   }
 
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
   std::unique_ptr<platform::Registry> registry_;
   std::vector<std::string> trace_;
-  std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
+  std::shared_ptr<fakes::FakeClock> clock_ = std::make_shared<fakes::FakeClock>();
   service::DiagnosticLog log_{clock_};
 };
 
@@ -204,7 +204,7 @@ TEST_F(RegWriterTest, WriteToRegistryWritesTheModelToItsPath) {
 }
 
 // A store that accepts `allowed` value writes and refuses the rest.
-class RefusingRegistry : public testing::MemoryRegistry {
+class RefusingRegistry : public fakes::MemoryRegistry {
  public:
   explicit RefusingRegistry(int allowed) : allowed_(allowed) {}
   std::unique_ptr<platform::RegistryKey> CreateKey(RegHive hive, const std::string& path) override {
@@ -216,7 +216,7 @@ class RefusingRegistry : public testing::MemoryRegistry {
 };
 
 TEST(RegWriterRefusalTest, ARefusedWriteReachesTheCallerAsEachWriterSays) {
-  testing::TempRoot root;  // the machine key of the password protection
+  fakes::TempRoot root;  // the machine key of the password protection
   const std::string file = root.WriteFile(
       "s.reg",
       "[HKEY_LOCAL_MACHINE\\A]\n\"One\"=dword:1\n[HKEY_LOCAL_MACHINE\\B]\n\"Two\"=\"2\"\n");
@@ -228,7 +228,7 @@ TEST(RegWriterRefusalTest, ARefusedWriteReachesTheCallerAsEachWriterSays) {
   EXPECT_FALSE(registry.Get("B", "Two"));
 
   // WriteToRegistry: a key that cannot be made is a false result...
-  testing::MemoryRegistry refusing;
+  fakes::MemoryRegistry refusing;
   refusing.RefuseWrites(true);
   TRegKeyInfo custom("");
   custom.SetRegistryPath("HKEY_LOCAL_MACHINE\\A");

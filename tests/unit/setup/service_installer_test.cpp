@@ -25,9 +25,9 @@
 namespace zarvo::setup {
 namespace {
 
+using fakes::FakeServiceManager;
 using platform::ServiceState;
 using std::chrono::milliseconds;
-using testing::FakeServiceManager;
 
 constexpr char kUninstalling[] = "Uninstalling ZarvoCallerID service ...";
 const std::vector<std::string> kSuccessTexts = {
@@ -86,13 +86,13 @@ class InstallerTest : public ::testing::Test {
     for (auto d : clock_.Sleeps()) ms.push_back(static_cast<long>(d.count()));
     return ms;
   }
-  static std::string Content(const std::string& path) { return testing::TempRoot::ReadFile(path); }
+  static std::string Content(const std::string& path) { return fakes::TempRoot::ReadFile(path); }
   static std::string Bytes(const uint8_t* b, size_t n) { return std::string(b, b + n); }
 
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
   RecordingWindow window_;
   FakeServiceManager manager_;
-  testing::FakeClock clock_;
+  fakes::FakeClock clock_;
   std::unique_ptr<platform::ProgramResources> resources_;
   std::string program_;
   std::string library_;
@@ -207,7 +207,7 @@ TEST_F(InstallerTest, StopControlRefusals) {
         s.state = ServiceState::StopPending;
       FakeServiceManager::StopsAfter(1)(s);
     };
-    testing::FakeClock clock;
+    fakes::FakeClock clock;
     TServiceInstaller installer(window_, manager, *resources_, clock);
     long error = 0;
     auto handle = manager.Open(error)->OpenService("CallerID_Service", error);
@@ -274,7 +274,7 @@ TEST_F(InstallerTest, MissingResourcesAndFailuresOfTheLaterSteps) {
     EXPECT_TRUE(window_.Has("end"));
   }
   {  // No service program at all after the writing step: Close, nothing registered.
-    testing::TempRoot root;
+    fakes::TempRoot root;
     window_.events.clear();
     manager_ = FakeServiceManager{};
     SetResources(false, true);
@@ -321,7 +321,7 @@ TEST_F(InstallerTest, RefusedManagerRaisesTheSystemError) {
 }
 
 TEST(IsFileInUseTest, MissingPlainLockedAndRunningFiles) {
-  testing::TempRoot root;
+  fakes::TempRoot root;
   EXPECT_FALSE(TServiceInstaller::IsFileInUse(root.path() + "/missing"));
   const std::string plain = root.WriteFile("plain", "x");
   EXPECT_FALSE(TServiceInstaller::IsFileInUse(plain));

@@ -56,9 +56,9 @@ class SupervisorTest : public ::testing::Test {
     if (pid_file >> pid && pid > 1) ::kill(pid, SIGKILL);
     ::unsetenv("ZARVO_TEST_CHILD_IGNORE_TERM");
   }
-  std::string ChildReport() { return testing::TempRoot::ReadFile(root_.path() + "/child.txt"); }
+  std::string ChildReport() { return fakes::TempRoot::ReadFile(root_.path() + "/child.txt"); }
 
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
   std::shared_ptr<Clock> clock_ = SystemClock();
   std::string program_;
   std::string folder_;
@@ -72,7 +72,7 @@ TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
 
   auto service = connection_->CreateService(ConfigFor(program_), error);
   ASSERT_TRUE(service) << error;
-  const std::string record = testing::TempRoot::ReadFile(folder_ + "/CallerID_Service");
+  const std::string record = fakes::TempRoot::ReadFile(folder_ + "/CallerID_Service");
   EXPECT_NE(record.find("Program=" + program_ + "\n"), std::string::npos)
       << "the record holds the plain path, not the quoted command line: " << record;
   EXPECT_NE(record.find("StartType=2\n"), std::string::npos) << record;
@@ -85,7 +85,7 @@ TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
   EXPECT_EQ(service->ControlStop(status), kErrorServiceNotActive);
 
   ASSERT_EQ(service->Start(), kErrorSuccess);
-  ASSERT_TRUE(testing::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); }, kChildPatience));
+  ASSERT_TRUE(fakes::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); }, kChildPatience));
   std::istringstream report(ChildReport());
   pid_t child = 0;
   std::string child_root;
@@ -108,7 +108,7 @@ TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
 
   EXPECT_EQ(service->ControlStop(status), kErrorSuccess);
   EXPECT_TRUE(status.state == ServiceState::StopPending || status.state == ServiceState::Stopped);
-  EXPECT_TRUE(testing::WaitFor(
+  EXPECT_TRUE(fakes::WaitFor(
       [&] {
         service->QueryStatus(status);
         return status.state == ServiceState::Stopped;
@@ -124,14 +124,14 @@ TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
 }
 
 TEST_F(SupervisorTest, AStuckStopAdvancesItsCheckpointOnlyForTheWaitHint) {
-  auto fake_clock = std::make_shared<testing::FakeClock>();
+  auto fake_clock = std::make_shared<fakes::FakeClock>();
   long error = 0;
   auto connection = MakeProcessSupervisor(folder_, fake_clock)->Open(error);
   ::setenv("ZARVO_TEST_CHILD_IGNORE_TERM", "1", 1);
   auto service = connection->CreateService(ConfigFor(program_), error);
   ASSERT_TRUE(service);
   ASSERT_EQ(service->Start(), kErrorSuccess);
-  ASSERT_TRUE(testing::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); }, kChildPatience));
+  ASSERT_TRUE(fakes::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); }, kChildPatience));
 
   ServiceStatus status;
   ASSERT_EQ(service->ControlStop(status), kErrorSuccess);
@@ -194,7 +194,7 @@ class SystemdTest : public ::testing::Test {
     systemctl_->answers["systemctl show CallerID_Service.service -p LoadState --value"] = {
         0, "not-found\n"};
   }
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
   std::shared_ptr<FakeSystemctl> systemctl_ = std::make_shared<FakeSystemctl>();
   std::string unit_folder_;
   std::unique_ptr<ServiceManagerHandle> connection_;
@@ -208,7 +208,7 @@ TEST_F(SystemdTest, CreateWritesAnEnabledNotifyUnitWithThePathQuotedOnce) {
   auto service =
       connection_->CreateService(ConfigFor("/opt/my bin/100%$HOME/ZarvoCallerIDService"), error);
   ASSERT_TRUE(service) << error;
-  const std::string unit = testing::TempRoot::ReadFile(unit_folder_ + "/CallerID_Service.service");
+  const std::string unit = fakes::TempRoot::ReadFile(unit_folder_ + "/CallerID_Service.service");
   EXPECT_NE(unit.find("\nExecStart=\"/opt/my bin/100%%$$HOME/ZarvoCallerIDService\"\n"),
             std::string::npos)
       << unit;

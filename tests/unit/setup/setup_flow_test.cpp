@@ -21,7 +21,7 @@
 namespace zarvo::setup {
 namespace {
 
-const std::string kSettingsPath = testing::kServiceSettingsKey;
+const std::string kSettingsPath = fakes::kServiceSettingsKey;
 
 class ScriptedForms : public TSetupForms {
  public:
@@ -57,8 +57,8 @@ class SetupFlowTest : public ::testing::Test {
     if (!value || value->data.size() != 4) return std::nullopt;
     return value->data[0] | value->data[1] << 8 | value->data[2] << 16 | value->data[3] << 24;
   }
-  testing::TempRoot root_;
-  testing::MemoryRegistry registry_;
+  fakes::TempRoot root_;
+  fakes::MemoryRegistry registry_;
 };
 
 TEST_F(SetupFlowTest, Transitions) {
@@ -161,7 +161,7 @@ TEST_F(SetupFlowTest, RefusedCustomWriteLeavesTheFlowWithoutInstalling) {
 }
 
 TEST(SweepTest, EndsEveryProcessWithALogViewerWindow) {
-  testing::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
   desktop.windows = {{"TFrmLog", 100}, {"tfrmlog", 101}, {"TFrmLogX", 102},
                      {"TFrmLog", 0},   {"Other", 104},   {"TFrmLog", 105}};
   std::vector<std::string> messages;

@@ -17,7 +17,7 @@ TEST(SetupResourcesTest, ServiceProgramIsEmbeddedByteForByte) {
   const auto resources = SetupResources();
   const auto service = resources->Find("service");  // names ignore case
   ASSERT_TRUE(service);
-  const std::string built = testing::TempRoot::ReadFile(ZARVO_SERVICE_PROGRAM_FILE);
+  const std::string built = fakes::TempRoot::ReadFile(ZARVO_SERVICE_PROGRAM_FILE);
   ASSERT_FALSE(built.empty());
   EXPECT_EQ(AsText(*service), built);
   EXPECT_FALSE(resources->Find("Nothing"));
@@ -27,7 +27,7 @@ TEST(SetupResourcesTest, DeviceLibraryIsEmbeddedWhenItIsBuilt) {
   const auto dll = SetupResources()->Find("Dll");
 #ifdef ZARVO_DEVICE_LIBRARY_FILE
   ASSERT_TRUE(dll);
-  EXPECT_EQ(AsText(*dll), testing::TempRoot::ReadFile(ZARVO_DEVICE_LIBRARY_FILE));
+  EXPECT_EQ(AsText(*dll), fakes::TempRoot::ReadFile(ZARVO_DEVICE_LIBRARY_FILE));
 #else
   EXPECT_FALSE(dll) << "no device library target in this build";
 #endif

@@ -30,7 +30,7 @@ bool WaitFor(std::mutex& mutex, std::condition_variable& cv, Predicate done) {
 }
 
 TEST(IsPortAvailableTest, FreePortIsAvailableAndFreeAfterwards) {
-  const int port = testing::UnusedLoopbackPort();
+  const int port = fakes::UnusedLoopbackPort();
   EXPECT_TRUE(IsPortAvailable(port));
   // The probe let go of it: a listener of our own can take it again.
   asio::io_context io;
@@ -258,10 +258,10 @@ TEST(TIndyTCPServerTest, AClientThatStopsReadingHoldsUpNeitherAcceptingNorOtherC
 
 TEST(TIndyTCPServerTest, StartWhileActiveRestartsOnTheNewPort) {
   TIndyTCPServer server;
-  const int first = testing::UnusedLoopbackPort();
+  const int first = fakes::UnusedLoopbackPort();
   server.Start(first);
   EXPECT_EQ(server.Port(), first);
-  const int second = testing::UnusedLoopbackPort();
+  const int second = fakes::UnusedLoopbackPort();
   server.Start(second);
   EXPECT_EQ(server.Port(), second);
   EXPECT_TRUE(IsPortAvailable(first)) << "the first port was let go";

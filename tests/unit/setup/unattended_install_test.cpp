@@ -23,9 +23,9 @@ namespace zarvo::setup {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::FakeServiceManager;
+using fakes::FakeServiceManager;
 
-const std::string kSettingsPath = testing::kServiceSettingsKey;
+const std::string kSettingsPath = fakes::kServiceSettingsKey;
 const uint8_t kServiceBytes[] = {0x7F, 'E', 'L', 'F', 9};
 const uint8_t kDllBytes[] = {'d', 'l', 'l'};
 
@@ -61,13 +61,13 @@ class UnattendedInstallTest : public ::testing::Test {
     return value->data[0] | value->data[1] << 8 | value->data[2] << 16 | value->data[3] << 24;
   }
 
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
   std::string folder_;
-  testing::MemoryRegistry registry_;
+  fakes::MemoryRegistry registry_;
   std::unique_ptr<FakeServiceManager> manager_ = std::make_unique<FakeServiceManager>();
   std::unique_ptr<platform::ProgramResources> resources_;
-  testing::FakeClock clock_;
-  testing::FakeDesktop desktop_;
+  fakes::FakeClock clock_;
+  fakes::FakeDesktop desktop_;
   std::ostringstream out_;
   std::ostringstream err_;
 };
@@ -85,7 +85,7 @@ TEST_F(UnattendedInstallTest, FirstInstallPrintsEveryStatusLineAndSucceeds) {
   ASSERT_TRUE(manager_->created.has_value());
   EXPECT_EQ(manager_->created->start_type, platform::ServiceStartType::Automatic);
   EXPECT_EQ(manager_->service.status.state, platform::ServiceState::Running);
-  EXPECT_EQ(testing::TempRoot::ReadFile(
+  EXPECT_EQ(fakes::TempRoot::ReadFile(
                 platform::JoinPath(platform::WindowsFolder(), platform::ServiceProgramFileName())),
             std::string(kServiceBytes, kServiceBytes + sizeof kServiceBytes));
   EXPECT_TRUE(platform::FileExists(
@@ -131,7 +131,7 @@ TEST_F(UnattendedInstallTest, FailuresEndWithExitCodeOneAndTheirText) {
        "Error: Resource Dll not found"},
   };
   for (const auto& c : cases) {
-    testing::TempRoot root;  // each case starts from an empty machine
+    fakes::TempRoot root;  // each case starts from an empty machine
     manager_ = std::make_unique<FakeServiceManager>();
     SetResources(true);
     out_.str("");

@@ -49,7 +49,7 @@ class ZarvoRegImportExportTest : public ::testing::Test {
     return values;
   }
 
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
   std::unique_ptr<platform::Registry> registry_;
   std::ostringstream out_;
   std::ostringstream err_;
@@ -80,7 +80,7 @@ TEST_F(ZarvoRegImportExportTest, ExportedKeysImportBackUnchanged) {
   const std::string file = root_.path() + "/out.reg";
   ASSERT_EQ(Run({"export", kKey, file}), 0) << err_.str();
   EXPECT_EQ(out_.str(), "The operation completed successfully.\n");
-  const std::string bytes = testing::TempRoot::ReadFile(file);
+  const std::string bytes = fakes::TempRoot::ReadFile(file);
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << "UTF-16LE with its mark";
 
@@ -110,7 +110,7 @@ TEST_F(ZarvoRegImportExportTest, ExportRefusesValuesItCannotWriteFaithfully) {
     EXPECT_EQ(Run({"export", kKey, file, "/y"}), 1) << c.name;
     EXPECT_NE(err_.str().find("\"" + std::string(c.name) + "\""), std::string::npos)
         << c.name << ": " << err_.str();
-    EXPECT_EQ(testing::TempRoot::ReadFile(file), "old") << "the file is left alone";
+    EXPECT_EQ(fakes::TempRoot::ReadFile(file), "old") << "the file is left alone";
   }
 }
 
@@ -120,9 +120,9 @@ TEST_F(ZarvoRegImportExportTest, ExportAsksBeforeOverwriting) {
   EXPECT_EQ(Run({"export", kKey, file}), 1);
   EXPECT_NE(err_.str().find("needs /y"), std::string::npos) << err_.str();
   EXPECT_EQ(Run({"export", kKey, file}, true, "no\n"), 1);
-  EXPECT_EQ(testing::TempRoot::ReadFile(file), "old");
+  EXPECT_EQ(fakes::TempRoot::ReadFile(file), "old");
   EXPECT_EQ(Run({"export", kKey, file}, true, "yes\n"), 0);
-  EXPECT_NE(testing::TempRoot::ReadFile(file), "old");
+  EXPECT_NE(fakes::TempRoot::ReadFile(file), "old");
   EXPECT_EQ(Run({"export", "HKLM\\Software\\Missing", file, "/y"}), 1);
   EXPECT_EQ(Run({"export", kKey}), 1);
   EXPECT_NE(err_.str().find("Invalid syntax."), std::string::npos);

@@ -48,16 +48,16 @@ class CustomInstallTest : public QObject {
 
  private slots:
   void customInstallIsWhatTheServiceReads() {
-    zarvo::testing::TempRoot root;
+    zarvo::fakes::TempRoot root;
     const std::string folder = root.path() + "/setup";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(ZARVO_SAMPLE_REG_FILE, folder + "/ZarvoCallerID.reg");
     auto registry = platform::OpenMachineRegistry();
-    zarvo::testing::FakeServiceManager manager;
+    zarvo::fakes::FakeServiceManager manager;
     auto resources = platform::ResourcesFromTable(
         {{"Service", kServiceBytes, kServiceBytes + sizeof kServiceBytes},
          {"Dll", kDllBytes, kDllBytes + sizeof kDllBytes}});
-    zarvo::testing::FakeClock clock;
+    zarvo::fakes::FakeClock clock;
     const QString history = QString::fromStdString(root.path()) + "/calls/history.json";
 
     guitest::ModalScript script;
@@ -95,7 +95,7 @@ class CustomInstallTest : public QObject {
     QCOMPARE(ends.at(0).at(0).toInt(), 0);
 
     // What the service reads.
-    service::DiagnosticLog log(std::make_shared<zarvo::testing::FakeClock>());
+    service::DiagnosticLog log(std::make_shared<zarvo::fakes::FakeClock>());
     service::SettingsReaders readers(*registry, log);
     QCOMPARE(readers.Port(), 8080);
     QCOMPARE(readers.CallLogBaseURL(), std::string("http://127.0.0.1:4800"));

@@ -29,9 +29,9 @@
 namespace zarvo::setup {
 namespace {
 
-using zarvo::testing::FakeServiceManager;
+using zarvo::fakes::FakeServiceManager;
 
-const std::string kSettingsPath = zarvo::testing::kServiceSettingsKey;
+const std::string kSettingsPath = zarvo::fakes::kServiceSettingsKey;
 const uint8_t kServiceBytes[] = {0x7F, 'E', 'L', 'F', 1};
 const uint8_t kDllBytes[] = {'d', 'l', 'l'};
 // The timer's second, and room for a slow machine.
@@ -53,11 +53,11 @@ class InstallWindowTest : public QObject {
 
  private slots:
   void init() {
-    root_ = std::make_unique<zarvo::testing::TempRoot>();
+    root_ = std::make_unique<zarvo::fakes::TempRoot>();
     folder_ = root_->path() + "/setup";
     root_->WriteFile("setup/ZarvoCallerID.reg",
                      "[HKEY_LOCAL_MACHINE\\" + kSettingsPath + "]\n\"Port\"=dword:00001f90\n");
-    registry_ = std::make_unique<zarvo::testing::MemoryRegistry>();
+    registry_ = std::make_unique<zarvo::fakes::MemoryRegistry>();
     manager_ = std::make_unique<FakeServiceManager>();
     SetResources(true);
     script_ = std::make_unique<guitest::ModalScript>();
@@ -307,12 +307,12 @@ class InstallWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
   }
 
-  std::unique_ptr<zarvo::testing::TempRoot> root_;
+  std::unique_ptr<zarvo::fakes::TempRoot> root_;
   std::string folder_;
-  std::unique_ptr<zarvo::testing::MemoryRegistry> registry_;
+  std::unique_ptr<zarvo::fakes::MemoryRegistry> registry_;
   std::unique_ptr<FakeServiceManager> manager_;
   std::unique_ptr<platform::ProgramResources> resources_;
-  zarvo::testing::FakeClock clock_;
+  zarvo::fakes::FakeClock clock_;
   std::unique_ptr<guitest::ModalScript> script_;
   std::unique_ptr<TFrmInstallService> window_;
   std::unique_ptr<QSignalSpy> ends_;

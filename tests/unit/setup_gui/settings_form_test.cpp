@@ -102,7 +102,7 @@ class SettingsFormTest : public QObject {
 
  private slots:
   void init() {
-    root_ = std::make_unique<zarvo::testing::TempRoot>();
+    root_ = std::make_unique<zarvo::fakes::TempRoot>();
     folder_ = root_->path() + "/setup";
     root_->WriteFile("setup/ZarvoCallerID.reg", kSettingsFile);
     script_ = std::make_unique<guitest::ModalScript>();
@@ -482,7 +482,7 @@ class SettingsFormTest : public QObject {
                            << kRle + QString::fromUtf8("متاسفانه پورت شماره ") + taken +
                                   QString::fromUtf8(
                                       " قابل استفاده نیست. لطفا از پورت دیگری استفاده کنید");
-    const QString free = QString::number(zarvo::testing::UnusedLoopbackPort());
+    const QString free = QString::number(zarvo::fakes::UnusedLoopbackPort());
     QTest::newRow("free") << free
                           << kRle + QString::fromUtf8("پورت شماره ") + free +
                                  QString::fromUtf8(" قابل استفاده است");
@@ -589,8 +589,8 @@ class SettingsFormTest : public QObject {
   }
 
   guitest::NoForms forms_;
-  zarvo::testing::MemoryRegistry registry_;
-  std::unique_ptr<zarvo::testing::TempRoot> root_;
+  zarvo::fakes::MemoryRegistry registry_;
+  std::unique_ptr<zarvo::fakes::TempRoot> root_;
   std::string folder_;
   std::unique_ptr<guitest::ModalScript> script_;
   std::unique_ptr<TSetupFlow> flow_;

@@ -181,7 +181,7 @@ class StartFormTest : public QObject {
 
  private:
   guitest::NoForms forms_;
-  zarvo::testing::MemoryRegistry registry_;
+  zarvo::fakes::MemoryRegistry registry_;
   std::unique_ptr<TSetupFlow> flow_;
   std::unique_ptr<TForm2> form_;
 };

@@ -194,7 +194,7 @@ TEST_F(CallEventTest, AnErrorAnswerIsNotRetried) {
 TEST_F(CallEventTest, FailedUploadsLoseTheirEventAndLeaveOthersAlone) {
   RecordingHttpServer silent([](auto&, size_t) { return ScriptedReply::NeverAnswer(); });
   RecordingHttpServer good;
-  const std::string refused = "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+  const std::string refused = "http://127.0.0.1:" + std::to_string(fakes::UnusedLoopbackPort());
 
   Start(std::make_shared<TThreadEvent>(Context(), "{\"to\":\"refused\"}",
                                        CallLogSettings{refused, "", 1}));

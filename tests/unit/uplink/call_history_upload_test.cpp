@@ -98,7 +98,7 @@ TEST_F(CallHistoryUploadTest, APassWithoutAHistoryObjectSendsNothingAndTheNextOn
   state_.Publish("{}", "");
   StartHistory(server.BaseURL());
 
-  ASSERT_TRUE(testing::WaitFor([&] { return SleepCounts().size() >= 3; }, 10s));
+  ASSERT_TRUE(fakes::WaitFor([&] { return SleepCounts().size() >= 3; }, 10s));
   EXPECT_EQ(server.RequestCount(), 0u);
   state_.Publish("{}", History(2));
   ASSERT_TRUE(server.WaitForRequests(1));

@@ -16,8 +16,8 @@ namespace zarvo::platform {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::RecordingHttpServer;
-using testing::ScriptedReply;
+using fakes::RecordingHttpServer;
+using fakes::ScriptedReply;
 
 const std::function<bool()> kNeverAbort = [] { return false; };
 
@@ -30,11 +30,11 @@ class HttpClientTest : public ::testing::Test {
 class ProxyEnvironment {
  public:
   explicit ProxyEnvironment(const std::string& proxy) {
-    for (const char* name : testing::kProxyVariables) testing::SetEnvironment(name, proxy);
-    for (const char* name : testing::kNoProxyVariables) testing::UnsetEnvironment(name);
+    for (const char* name : fakes::kProxyVariables) fakes::SetEnvironment(name, proxy);
+    for (const char* name : fakes::kNoProxyVariables) fakes::UnsetEnvironment(name);
   }
   ~ProxyEnvironment() {
-    for (const char* name : testing::kProxyVariables) testing::UnsetEnvironment(name);
+    for (const char* name : fakes::kProxyVariables) fakes::UnsetEnvironment(name);
   }
 };
 
@@ -42,7 +42,7 @@ TEST_F(HttpClientTest, ProxyVariablesOfTheEnvironmentHaveNoEffect) {
   // A proxy that refuses every connection: a request that obeyed it would
   // never reach the receiver.
   const ProxyEnvironment dead_proxy("http://127.0.0.1:" +
-                                    std::to_string(testing::UnusedLoopbackPort()));
+                                    std::to_string(fakes::UnusedLoopbackPort()));
   RecordingHttpServer server;
   HttpClientRequest request;
   request.method = "POST";
@@ -122,7 +122,7 @@ class HttpClientNoAnswerTest : public HttpClientTest,
 
 TEST_P(HttpClientNoAnswerTest, IsAFailureAfterTheTimeOut) {
   std::unique_ptr<RecordingHttpServer> server;
-  std::string url = "http://127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort()) + "/";
+  std::string url = "http://127.0.0.1:" + std::to_string(fakes::UnusedLoopbackPort()) + "/";
   if (GetParam().reply) {
     auto reply = GetParam().reply;
     server = std::make_unique<RecordingHttpServer>([reply](auto&, size_t) { return reply(); });

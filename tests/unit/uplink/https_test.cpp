@@ -29,7 +29,7 @@ struct TestCertificate {
   std::string key_file;
 };
 
-TestCertificate MakeCertificate(const testing::TempRoot& root, const std::string& name,
+TestCertificate MakeCertificate(const fakes::TempRoot& root, const std::string& name,
                                 const std::string& alt_name) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* cert = X509_new();
@@ -157,7 +157,7 @@ struct TlsCase {
 
 class HttpsTest : public ::testing::TestWithParam<TlsCase> {
  protected:
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
 };
 
 TEST_P(HttpsTest, ReachesOnlyAVerifiedReceiverOverTls12OrNewer) {

@@ -32,7 +32,7 @@ class ServerUplinkTest : public UplinkTest {
     // A file of its own: the fixture's log holds log_path_ open, and on
     // Windows a second writer is refused.
     module_ = std::make_unique<TCallerID_Service>(
-        testing::FakeModuleDependencies(module_state_, registry_, clock_, adapters_, threads_,
+        fakes::FakeModuleDependencies(module_state_, registry_, clock_, adapters_, threads_,
                                         devices_, nullptr, module_log_path_));
     uplink_ = std::make_unique<ServerUplink>(*module_, http_);
   }
@@ -48,12 +48,12 @@ class ServerUplinkTest : public UplinkTest {
   }
 
   HostState& State() { return module_->State(); }
-  std::string ModuleLog() const { return testing::TempRoot::ReadFile(module_log_path_); }
+  std::string ModuleLog() const { return fakes::TempRoot::ReadFile(module_log_path_); }
 
   std::string module_log_path_ = root_.WriteFile("var/log/ModuleLog.txt", "");
 
   HostState module_state_;
-  testing::FakeAdapterLister adapters_;
+  fakes::FakeAdapterLister adapters_;
   NoDeviceThreads devices_;
   std::unique_ptr<TCallerID_Service> module_;
   std::unique_ptr<ServerUplink> uplink_;
@@ -186,7 +186,7 @@ TEST_F(ServerUplinkTest, MisbehavingReceiversHoldNothingUp) {
   uplink_->PublicationDone();
   // Call events to nowhere, to a blank URL and to a receiver that never
   // ends its answer; one more to a good receiver still arrives.
-  const std::string refused = "127.0.0.1:" + std::to_string(testing::UnusedLoopbackPort());
+  const std::string refused = "127.0.0.1:" + std::to_string(fakes::UnusedLoopbackPort());
   uplink_->SendCallEvent("{}", CallLogSettings{refused, "", 1});
   uplink_->SendCallEvent("{}", CallLogSettings{"   ", "", 1});
   uplink_->SendCallEvent("{}", CallLogSettings{never_closes.BaseURL(), "", 1});

@@ -27,11 +27,11 @@
 namespace zarvo::service {
 
 using namespace std::chrono_literals;
+using fakes::RecordedRequest;
+using fakes::RecordingHttpServer;
+using fakes::ScriptedReply;
 using platform::MakeDWordValue;
 using platform::MakeStringValue;
-using testing::RecordedRequest;
-using testing::RecordingHttpServer;
-using testing::ScriptedReply;
 
 class UplinkTest : public ::testing::Test {
  protected:
@@ -76,7 +76,7 @@ class UplinkTest : public ::testing::Test {
     TerminateStarted();
     ASSERT_TRUE(AllReleased());
   }
-  std::string LogText() const { return testing::TempRoot::ReadFile(log_path_); }
+  std::string LogText() const { return fakes::TempRoot::ReadFile(log_path_); }
   // The waits the threads made, in milliseconds.
   std::vector<int64_t> SleepCounts() const {
     std::vector<int64_t> out;
@@ -84,11 +84,11 @@ class UplinkTest : public ::testing::Test {
     return out;
   }
 
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
   std::string log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
-  std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
+  std::shared_ptr<fakes::FakeClock> clock_ = std::make_shared<fakes::FakeClock>();
   DiagnosticLog log_{clock_};
-  testing::MemoryRegistry registry_;
+  fakes::MemoryRegistry registry_;
   SettingsReaders settings_{registry_, log_};
   HostState state_;
   std::shared_ptr<platform::HttpClientFactory> http_ = platform::SystemHttpClientFactory();

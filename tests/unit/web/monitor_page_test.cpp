@@ -7,7 +7,7 @@
 namespace zarvo::service {
 namespace {
 
-using testing::TestAnswer;
+using fakes::TestAnswer;
 
 constexpr char kTag[] = "<#IPPort>";
 
@@ -27,7 +27,7 @@ std::string StatusUrl(const std::string& ip_port) {
   return "\"http://" + ip_port + "/Orvelle/Tamsk/CallerID/GetStatus\"";
 }
 
-class MonitorPageTest : public testing::WebFixture {
+class MonitorPageTest : public fakes::WebFixture {
  protected:
   void SetUp() override {
     WebFixture::SetUp();
@@ -64,7 +64,7 @@ TEST_F(MonitorPageTest, EveryPathOutsideThePrefixGetsThePageWithAnyVerb) {
   for (const char* path : paths) {
     for (const char* verb : {"GET", "POST", "PUT", "DELETE", "OPTIONS", "PROPFIND"}) {
       SCOPED_TRACE(std::string(verb) + " " + path);
-      const TestAnswer answer = testing::Fetch(port_, verb, path);
+      const TestAnswer answer = fakes::Fetch(port_, verb, path);
       EXPECT_EQ(answer.status, 200);
       EXPECT_EQ(answer.Header("Content-Type"), "text/html");
       EXPECT_EQ(answer.Header("Access-Control-Allow-Origin"), "*");
@@ -74,7 +74,7 @@ TEST_F(MonitorPageTest, EveryPathOutsideThePrefixGetsThePageWithAnyVerb) {
 }
 
 TEST_F(MonitorPageTest, AHeadRequestGetsTheHeadersWithoutTheBody) {
-  const TestAnswer answer = testing::Fetch(port_, "HEAD", "/");
+  const TestAnswer answer = fakes::Fetch(port_, "HEAD", "/");
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.Header("Content-Length"), std::to_string(PageWith("192.0.2.10:13647").size()));
   EXPECT_EQ(answer.body, "");
@@ -82,7 +82,7 @@ TEST_F(MonitorPageTest, AHeadRequestGetsTheHeadersWithoutTheBody) {
 
 TEST_F(MonitorPageTest, WithAnAddressThePageNamesItWhicheverAddressTheBrowserUsed) {
   // Reached through loopback, the page still names the machine's address.
-  const TestAnswer answer = testing::Fetch(port_, "GET", "/", {}, "127.0.0.1:13647");
+  const TestAnswer answer = fakes::Fetch(port_, "GET", "/", {}, "127.0.0.1:13647");
   EXPECT_NE(answer.body.find(StatusUrl("192.0.2.10:13647")), std::string::npos);
   // The port as read, even where it is no valid port.
   SetAddress("192.0.2.10", 70000);
@@ -110,15 +110,15 @@ TEST_F(MonitorPageTest, WithoutAnAddressThePageNamesTheRequestsHostWhenItIsPlain
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
-    const TestAnswer answer = testing::Fetch(port_, "GET", "/", {}, c.host);
+    const TestAnswer answer = fakes::Fetch(port_, "GET", "/", {}, c.host);
     EXPECT_EQ(answer.body, PageWith(c.ip_port));
   }
 }
 
 TEST_F(MonitorPageTest, WithoutAnAddressOrAHostThePageNamesLoopbackAndTheListeningPort) {
   SetAddress("", 70000);  // listened on as 70000 - 65536
-  const std::string raw = testing::SendRaw(port_, "GET / HTTP/1.0\r\n\r\n");
-  EXPECT_EQ(testing::RawStatus(raw), 200);
+  const std::string raw = fakes::SendRaw(port_, "GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(fakes::RawStatus(raw), 200);
   EXPECT_NE(raw.find(StatusUrl("127.0.0.1:4464")), std::string::npos);
 }
 
@@ -134,7 +134,7 @@ TEST(PlainHostTest, AcceptsHostNamesAndAddressesWithAnOptionalPortOnly) {
 }
 
 // A template of its own, to see the tag handler's rules.
-class TagCaseTest : public testing::WebFixture {
+class TagCaseTest : public fakes::WebFixture {
  protected:
   TagCaseTest() : WebFixture("a<#ipport>b<#IPPORT param=1>c<#Other>d<#IpPoRt") {}
 };

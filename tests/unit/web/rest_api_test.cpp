@@ -14,9 +14,9 @@ namespace zarvo::service {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::kHistoryPath;
-using testing::kStatusPath;
-using testing::TestAnswer;
+using fakes::kHistoryPath;
+using fakes::kStatusPath;
+using fakes::TestAnswer;
 
 constexpr char kSessionExpiredBody[] =
     "{\"SessionExpired\":\"The specified session has expired due to inactivity or was an "
@@ -61,7 +61,7 @@ std::string SessionOf(const TestAnswer& answer, int expected_ms_left = 1500) {
   return match[1];
 }
 
-class RestApiTest : public testing::WebFixture {
+class RestApiTest : public fakes::WebFixture {
  protected:
   void SetUp() override {
     WebFixture::SetUp();
@@ -94,7 +94,7 @@ TEST_F(RestApiTest, EachVerbMapsToItsMethodOrIsNotSupported) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path);
-    const TestAnswer answer = testing::Fetch(port_, c.method, c.path);
+    const TestAnswer answer = fakes::Fetch(port_, c.method, c.path);
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.Header("Connection"), "close");
     if (c.status == 200) {
@@ -170,7 +170,7 @@ TEST_F(RestApiTest, TheCorsHeadersAreOnEveryKindOfAnswer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const TestAnswer answer = testing::Fetch(port_, c.method, c.target, c.headers);
+    const TestAnswer answer = fakes::Fetch(port_, c.method, c.target, c.headers);
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.Header("Access-Control-Allow-Origin"), "*");
     EXPECT_EQ(answer.Header("Access-Control-Allow-Methods"), "GET, POST, PUT, DELETE, OPTIONS");
@@ -241,8 +241,8 @@ TEST_F(RestApiTest, TheServersOwnAnswersCarryTheCorsHeadersToo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string answer = testing::SendRaw(c.port, c.raw);
-    EXPECT_EQ(testing::RawStatus(answer), c.status) << answer;
+    const std::string answer = fakes::SendRaw(c.port, c.raw);
+    EXPECT_EQ(fakes::RawStatus(answer), c.status) << answer;
     EXPECT_TRUE(HasCorsHeaders(answer)) << answer;
   }
 }

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 class SessionStoreTest : public ::testing::Test {
  protected:
-  std::shared_ptr<testing::FakeClock> clock_ = std::make_shared<testing::FakeClock>();
+  std::shared_ptr<fakes::FakeClock> clock_ = std::make_shared<fakes::FakeClock>();
 };
 
 TEST_F(SessionStoreTest, ASessionLivesUntilItsTimeoutHasPassedSinceItsLastRequest) {

@@ -12,7 +12,7 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/http_test_client.h"
 
-namespace zarvo::testing {
+namespace zarvo::fakes {
 
 // The two REST calls of the caller-ID class.
 inline constexpr char kStatusPath[] = "/Orvelle/Tamsk/CallerID/GetStatus";
@@ -43,4 +43,4 @@ class WebFixture : public ::testing::Test {
   uint16_t port_ = 0;
 };
 
-}  // namespace zarvo::testing
+}  // namespace zarvo::fakes

@@ -26,7 +26,7 @@ TEST(DataProtectionWin, RoundTripsAndNeverRepeatsABlob) {
 }
 
 TEST(DataProtectionWin, EmptyDataRoundTrips) {
-  if (testing::RunningUnderWine())
+  if (fakes::RunningUnderWine())
     GTEST_SKIP() << "Wine's CryptProtectData refuses empty data (ERROR_INVALID_DATA)";
   EXPECT_EQ(UnprotectData(ProtectData({})), std::vector<uint8_t>{});
 }

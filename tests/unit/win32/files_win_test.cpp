@@ -20,7 +20,7 @@ HANDLE Open(const std::string& path, DWORD access, DWORD share) {
 
 class FilesWin : public ::testing::Test {
  protected:
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
 };
 
 TEST_F(FilesWin, AppendNeverCreatesAndAddsAtTheEnd) {
@@ -38,7 +38,7 @@ TEST_F(FilesWin, AppendNeverCreatesAndAddsAtTheEnd) {
   EXPECT_TRUE(log->Write("Service Start : 10:00:01\r\n"));
   log->Close();
   EXPECT_FALSE(log->Write("lost\r\n"));
-  EXPECT_EQ(testing::TempRoot::ReadFile(path),
+  EXPECT_EQ(fakes::TempRoot::ReadFile(path),
             "earlier\r\nService Create : 10:00:00\r\nService Start : 10:00:01\r\n");
 }
 
@@ -81,9 +81,9 @@ TEST_F(FilesWin, ProgramFilesAreWrittenWholeIntoNewFolders) {
   const std::string path = root_.path() + "\\new\\folder\\DllZarvoCaller.dll";
   const std::vector<uint8_t> bytes = {'M', 'Z', 0, 1, 2, 0xFF};
   WriteProgramFile(path, bytes);
-  EXPECT_EQ(testing::TempRoot::ReadFile(path), std::string("MZ\0\1\2\xFF", 6));
+  EXPECT_EQ(fakes::TempRoot::ReadFile(path), std::string("MZ\0\1\2\xFF", 6));
   WriteProgramFile(path, std::vector<uint8_t>{'M', 'Z'});  // overwritten, not appended
-  EXPECT_EQ(testing::TempRoot::ReadFile(path), "MZ");
+  EXPECT_EQ(fakes::TempRoot::ReadFile(path), "MZ");
 
   HANDLE holder = Open(path, GENERIC_READ, FILE_SHARE_READ);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);

@@ -15,7 +15,7 @@ const std::string kPath = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
 
 class RegistryWin : public ::testing::Test {
  protected:
-  testing::TempRoot root_;
+  fakes::TempRoot root_;
   std::unique_ptr<Registry> registry_ = OpenMachineRegistry();
 };
 
@@ -80,8 +80,7 @@ TEST_F(RegistryWin, KeysAndValuesAreListedAndDeletedWithTheirSubtrees) {
   auto key = registry_->CreateKey(RegHive::LocalMachine, kPath);
   for (const char* name : {"Port", "CallLogBaseURL", "Alpha"})
     key->SetValue(name, MakeStringValue(name));
-  EXPECT_EQ(key->ValueNames(),
-            testing::InRegistryListingOrder({"Port", "CallLogBaseURL", "Alpha"}));
+  EXPECT_EQ(key->ValueNames(), fakes::InRegistryListingOrder({"Port", "CallLogBaseURL", "Alpha"}));
   EXPECT_EQ(key->SubKeyNames(), std::vector<std::string>{"Deep"});
   EXPECT_TRUE(key->DeleteValue("port"));
   EXPECT_FALSE(key->DeleteValue("Port"));
