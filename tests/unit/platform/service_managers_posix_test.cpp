@@ -85,7 +85,8 @@ TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
   EXPECT_EQ(service->ControlStop(status), kErrorServiceNotActive);
 
   ASSERT_EQ(service->Start(), kErrorSuccess);
-  ASSERT_TRUE(fakes::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); }, kChildPatience));
+  ASSERT_TRUE(fakes::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); },
+                             kChildPatience));
   std::istringstream report(ChildReport());
   pid_t child = 0;
   std::string child_root;
@@ -131,7 +132,8 @@ TEST_F(SupervisorTest, AStuckStopAdvancesItsCheckpointOnlyForTheWaitHint) {
   auto service = connection->CreateService(ConfigFor(program_), error);
   ASSERT_TRUE(service);
   ASSERT_EQ(service->Start(), kErrorSuccess);
-  ASSERT_TRUE(fakes::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); }, kChildPatience));
+  ASSERT_TRUE(fakes::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); },
+                             kChildPatience));
 
   ServiceStatus status;
   ASSERT_EQ(service->ControlStop(status), kErrorSuccess);
