@@ -37,9 +37,11 @@ int RunServiceProgram() {
   auto registry = platform::OpenMachineRegistry();
   auto adapters = platform::SystemAdapterLister();
   std::shared_ptr<platform::HttpClientFactory> http = platform::SystemHttpClientFactory();
-  CallerIDThreadFactory device_threads(DeviceMonitorParts{
-      platform::SystemLibraryLoader(), platform::SystemGuidGenerator(),
-      [http](DeviceMonitorHost& host) { return std::make_unique<ServerUplink>(host, http); }});
+  CallerIDThreadFactory device_threads(
+      DeviceMonitorParts{platform::SystemLibraryLoader(), platform::SystemGuidGenerator(),
+                         [http, &threads](DeviceMonitorHost& host) {
+                           return std::make_unique<ServerUplink>(host, threads, http);
+                         }});
 
   ServiceDependencies deps;
   deps.state = &state;

@@ -10,7 +10,6 @@ namespace {
 constexpr char kLineCreate[] = "Service Create : ";
 constexpr char kLineStart[] = "Service Start : ";
 constexpr char kLineStop[] = "Service Stop : ";
-constexpr char kLineEventThreadTerminate[] = "Service EventThread.Terminate : ";
 
 // While the device library has never answered, an ended device monitor is
 // replaced after this pause: an immediate restart would spin a core and
@@ -142,10 +141,6 @@ void TCallerID_Service::RestartDeviceThreadIfStillNeeded() {
   StartDeviceThreadLocked();
 }
 
-void TCallerID_Service::OnEventThreadTerminate() {
-  if (log_.IsOn()) log_.WriteWithTime(kLineEventThreadTerminate);
-}
-
 std::string TCallerID_Service::FindLocalIPAddress() {
   return FindLocalIPAddressIn(*deps_.adapters);
 }
@@ -167,11 +162,6 @@ void TCallerID_Service::ReplaceCallHistoryThread(std::shared_ptr<sync::WorkerThr
   if (call_history_thread_) call_history_thread_->Terminate();
   call_history_thread_ = thread;
   if (thread) deps_.threads->Start(std::move(thread));
-}
-
-void TCallerID_Service::StartEventThread(std::shared_ptr<sync::WorkerThread> thread) {
-  thread->SetOnTerminate([this] { OnEventThreadTerminate(); });
-  deps_.threads->Start(std::move(thread));
 }
 
 bool TCallerID_Service::HasDeviceLibrary() {

@@ -46,8 +46,6 @@ class TCallerID_Service : public platform::ServiceModule, public DeviceMonitorHo
   void StopServing();
   // End handler of a device monitor thread (main thread).
   void OnCallerIDTerminate(const sync::WorkerThread* ended);
-  // End handler of a call-log upload thread (main thread).
-  void OnEventThreadTerminate();
 
   // platform::ServiceModule
   void ServiceStart() override { StartServing(); }
@@ -64,7 +62,6 @@ class TCallerID_Service : public platform::ServiceModule, public DeviceMonitorHo
   void SetDeviceLibrary(std::shared_ptr<platform::DynamicLibrary> library) override;
   void ReplaceStatusThread(std::shared_ptr<sync::WorkerThread> thread) override;
   void ReplaceCallHistoryThread(std::shared_ptr<sync::WorkerThread> thread) override;
-  void StartEventThread(std::shared_ptr<sync::WorkerThread> thread) override;
 
   // The error that interrupted creation, if any (empty otherwise).
   const std::string& CreateError() const { return create_error_; }

@@ -33,9 +33,6 @@ class DeviceMonitorHost {
   // ends the old one.
   virtual void ReplaceStatusThread(std::shared_ptr<sync::WorkerThread> thread) = 0;
   virtual void ReplaceCallHistoryThread(std::shared_ptr<sync::WorkerThread> thread) = 0;
-  // Starts one call-log upload; its end is reported by
-  // `OnEventThreadTerminate`.
-  virtual void StartEventThread(std::shared_ptr<sync::WorkerThread> thread) = 0;
 };
 
 // Makes the device monitor thread; the host starts it and installs its end

@@ -1,7 +1,7 @@
 // server_uplink.cpp - creating the upload threads and handing them over.
 //
-// Call-event threads go to the host at once; a connection's status and
-// call-history threads wait here until the pass's publication is done.
+// Call-event threads start at once; a connection's status and call-history
+// threads wait here until the pass's publication is done.
 #include "service/uplink/server_uplink.h"
 
 #include "service/uplink/thread_call_history.h"
@@ -9,17 +9,30 @@
 #include "service/uplink/thread_status.h"
 
 namespace zarvo::service {
+namespace {
 
-ServerUplink::ServerUplink(DeviceMonitorHost& host,
+constexpr char kLineEventThreadTerminate[] = "Service EventThread.Terminate : ";
+
+// Runs on the main thread after a call-event upload has ended. The uplink
+// may be gone by then (its device monitor ended), the host's log is not.
+void OnEventThreadTerminate(DiagnosticLog& log) {
+  if (log.IsOn()) log.WriteWithTime(kLineEventThreadTerminate);
+}
+
+}  // namespace
+
+ServerUplink::ServerUplink(DeviceMonitorHost& host, sync::ThreadRunner& threads,
                            std::shared_ptr<platform::HttpClientFactory> http)
-    : host_(host), http_(std::move(http)) {}
+    : host_(host), threads_(threads), http_(std::move(http)) {}
 
 UplinkContext ServerUplink::Context() {
   return UplinkContext{host_.State(), host_.Log(), host_.Settings(), host_.Clock(), http_};
 }
 
 void ServerUplink::SendCallEvent(const std::string& event_text, const CallLogSettings& settings) {
-  host_.StartEventThread(std::make_shared<TThreadEvent>(Context(), event_text, settings));
+  auto thread = std::make_shared<TThreadEvent>(Context(), event_text, settings);
+  thread->SetOnTerminate([&log = host_.Log()] { OnEventThreadTerminate(log); });
+  threads_.Start(std::move(thread));
 }
 
 void ServerUplink::StartStatusUpload(const std::string& base_url, const std::string& serial) {

@@ -1,7 +1,9 @@
 // server_uplink.h - the uplink the device monitor talks to.
 //
-// Turns the device monitor's calls into upload threads and hands them to
-// the service host, which keeps the references and starts them. A status
+// Turns the device monitor's calls into upload threads. Call-event threads
+// it starts itself and forgets: each ends on its own and writes its end to
+// the trace file. The status and call-history threads go to the service
+// host, which keeps their references so that a stop can end them. A status
 // or call-history thread that a device connection creates is held back
 // until that pass's publication is done, so its first upload carries the
 // texts of the connection, never those of an earlier moment; the thread of
@@ -22,7 +24,8 @@ namespace zarvo::service {
 
 class ServerUplink : public Uplink {
  public:
-  ServerUplink(DeviceMonitorHost& host, std::shared_ptr<platform::HttpClientFactory> http);
+  ServerUplink(DeviceMonitorHost& host, sync::ThreadRunner& threads,
+               std::shared_ptr<platform::HttpClientFactory> http);
 
   void SendCallEvent(const std::string& event_text, const CallLogSettings& settings) override;
   void StartStatusUpload(const std::string& base_url, const std::string& serial) override;
@@ -33,6 +36,7 @@ class ServerUplink : public Uplink {
   UplinkContext Context();
 
   DeviceMonitorHost& host_;
+  sync::ThreadRunner& threads_;
   std::shared_ptr<platform::HttpClientFactory> http_;
   // Threads made for the current pass, not yet handed to the host. A
   // monitor that ends while an older one finishes its last pass may call

@@ -281,16 +281,6 @@ TEST_F(HostTest, EndOfTheCurrentMonitorEndsTheCallHistoryThreadButNotTheStatusTh
   EXPECT_FALSE(service_->HasDeviceLibrary());
 }
 
-TEST_F(HostTest, EventThreadEndIsLogged) {
-  Create();
-  class Quick : public sync::WorkerThread {
-    void Execute() override {}
-  };
-  service_->StartEventThread(std::make_shared<Quick>());
-  ASSERT_TRUE(PumpUntil([&] { return threads_.LiveCount() == 0; }));
-  EXPECT_TRUE(LogText().ends_with("Service EventThread.Terminate : 10:30:00\r\n"));
-}
-
 TEST_F(HostTest, WithoutTheLogFileNothingIsWrittenOrCreated) {
   Create(/*with_log=*/false);
   service_->StartServing();

@@ -33,8 +33,8 @@ class ServerUplinkTest : public UplinkTest {
     // Windows a second writer is refused.
     module_ = std::make_unique<TCallerID_Service>(
         fakes::FakeModuleDependencies(module_state_, registry_, clock_, adapters_, threads_,
-                                        devices_, nullptr, module_log_path_));
-    uplink_ = std::make_unique<ServerUplink>(*module_, http_);
+                                      devices_, nullptr, module_log_path_));
+    uplink_ = std::make_unique<ServerUplink>(*module_, threads_, http_);
   }
 
   void TearDown() override {
@@ -151,6 +151,17 @@ TEST_F(ServerUplinkTest, EachCallEventIsPostedAndItsEndTraced) {
   size_t lines = 0;
   for (size_t at = log.find(kLine); at != std::string::npos; at = log.find(kLine, at + 1)) ++lines;
   EXPECT_EQ(lines, 3u) << log;
+}
+
+TEST_F(ServerUplinkTest, AnEventThreadsEndIsTracedAfterItsUplinkIsGone) {
+  // The uplink goes with its device monitor; the call events it started
+  // end later and still trace their end.
+  RecordingHttpServer slow([](auto&, size_t) { return ScriptedReply::NeverAnswer(); });
+  uplink_->SendCallEvent("{}", CallLogSettings{slow.BaseURL(), "", 1});
+  ASSERT_TRUE(slow.WaitForRequests(1));
+  uplink_.reset();
+  ASSERT_TRUE(threads_.WaitAllReleased(20s));
+  EXPECT_TRUE(ModuleLog().ends_with("Service EventThread.Terminate : 10:30:00\r\n")) << ModuleLog();
 }
 
 TEST_F(ServerUplinkTest, AServiceStopEndsEveryUploadInFlight) {
