@@ -101,7 +101,8 @@ class MonitorThread : public testing::ServiceModuleTest {
   std::shared_ptr<ScriptedLoader> loader_ = std::make_shared<ScriptedLoader>();
   CountingFactory factory_{DeviceMonitorParts{
       loader_, std::make_shared<testing::SequentialGuids>(),
-      [](DeviceMonitorHost&) { return std::make_unique<testing::RecordingUplink>(); }}};
+      [](DeviceMonitorHost&) { return std::make_unique<testing::RecordingUplink>(); },
+      platform::SystemWholeFileWriter()}};
 };
 
 TEST_F(MonitorThread, MissingLibraryEndsTheMonitorAndTheHostTriesAgain) {
