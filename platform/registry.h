@@ -84,6 +84,14 @@ class Registry {
   // creates anything.
   virtual std::unique_ptr<RegistryKey> OpenKey(RegHive hive, const std::string& path,
                                                RegAccess access) = 0;
+  // As OpenKey, except that a store which is there but cannot be read (held
+  // locked by another writer past the wait, damaged) throws RegistryError
+  // instead of reading as a missing key. Stores that cannot tell the two
+  // apart open as OpenKey does.
+  virtual std::unique_ptr<RegistryKey> OpenKeyOrThrow(RegHive hive, const std::string& path,
+                                                      RegAccess access) {
+    return OpenKey(hive, path, access);
+  }
   virtual bool KeyExists(RegHive hive, const std::string& path) = 0;
   // Opens the key for writing, creating it and any missing parents.
   // Throws RegistryError when the store refuses.

@@ -8,6 +8,7 @@
 // link stays and its target receives the new content.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,17 @@ CreateOutcome CreateEmptyFileIfMissing(const std::string& path);
 // a symbolic link) atomically. The file keeps its permissions. False when
 // anything failed; the old content is then still in place.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// Replaces whole state files. The service writes its history file through
+// one, so a test can put a full or read-only disk under it.
+class WholeFileWriter {
+ public:
+  virtual ~WholeFileWriter() = default;
+  // As ReplaceFileAtomically.
+  virtual bool Replace(const std::string& path, std::string_view bytes) = 0;
+};
+
+// The writer on ReplaceFileAtomically.
+std::shared_ptr<WholeFileWriter> SystemWholeFileWriter();
 
 }  // namespace zarvo::platform

@@ -17,6 +17,7 @@
 #include "platform/http_client.h"
 #include "platform/paths.h"
 #include "platform/service_runner.h"
+#include "platform/whole_files.h"
 #include "service/device/thread_caller_id.h"
 #include "service/host/caller_id_service.h"
 #include "service/host/host_state.h"
@@ -37,11 +38,12 @@ int RunServiceProgram() {
   auto registry = platform::OpenMachineRegistry();
   auto adapters = platform::SystemAdapterLister();
   std::shared_ptr<platform::HttpClientFactory> http = platform::SystemHttpClientFactory();
-  CallerIDThreadFactory device_threads(
-      DeviceMonitorParts{platform::SystemLibraryLoader(), platform::SystemGuidGenerator(),
-                         [http, &threads](DeviceMonitorHost& host) {
-                           return std::make_unique<ServerUplink>(host, threads, http);
-                         }});
+  CallerIDThreadFactory device_threads(DeviceMonitorParts{
+      platform::SystemLibraryLoader(), platform::SystemGuidGenerator(),
+      [http, &threads](DeviceMonitorHost& host) {
+        return std::make_unique<ServerUplink>(host, threads, http);
+      },
+      platform::SystemWholeFileWriter()});
 
   ServiceDependencies deps;
   deps.state = &state;

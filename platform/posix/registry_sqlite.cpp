@@ -117,13 +117,30 @@ struct DbCloser {
 };
 using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
 
+// A failure of SQLite itself, with its primary result code.
+class StoreError : public RegistryError {
+ public:
+  StoreError(const std::string& message, long code, int sqlite_code)
+      : RegistryError(message, code), FSqliteCode(sqlite_code) {}
+  // The file is there but cannot be read now: held locked by a writer past
+  // the wait, damaged, or failing on the disk.
+  bool Unreadable() const {
+    return FSqliteCode == SQLITE_BUSY || FSqliteCode == SQLITE_LOCKED ||
+           FSqliteCode == SQLITE_NOTADB || FSqliteCode == SQLITE_CORRUPT ||
+           FSqliteCode == SQLITE_IOERR;
+  }
+
+ private:
+  int FSqliteCode;
+};
+
 [[noreturn]] void ThrowStoreError(sqlite3* db, const std::string& what) {
-  const int code = db != nullptr ? ::sqlite3_errcode(db) : SQLITE_ERROR;
+  const int code = db != nullptr ? (::sqlite3_errcode(db) & 0xff) : SQLITE_NOMEM;
   const long win_code =
       (code == SQLITE_READONLY || code == SQLITE_PERM) ? kErrorAccessDenied : kErrorRegistryIo;
-  throw RegistryError("settings store " + RegistryFile() + ": " + what + ": " +
-                          (db != nullptr ? ::sqlite3_errmsg(db) : "out of memory"),
-                      win_code);
+  throw StoreError("settings store " + RegistryFile() + ": " + what + ": " +
+                       (db != nullptr ? ::sqlite3_errmsg(db) : "out of memory"),
+                   win_code, code);
 }
 
 // One prepared statement with bound parameters; every SQL text here is a
@@ -392,23 +409,12 @@ class SqliteRegistry final : public Registry {
  public:
   std::unique_ptr<RegistryKey> OpenKey(RegHive hive, const std::string& path,
                                        RegAccess access) override {
-    const auto names = SplitKeyPath(path);
-    if (!names || !IsKnownHive(hive)) return nullptr;
-    // Any failure to read (no file, no tables, a damaged file, access
-    // refused) means the key cannot be opened; the caller sees it as missing.
-    try {
-      auto db = Connection::Open(access == RegAccess::ReadOnly ? OpenMode::ReadOnly
-                                                               : OpenMode::ReadWrite);
-      if (!db) return nullptr;
-      Transaction t(db->get(), false);
-      db->RequireSchema();
-      const auto id = db->FindKey(hive, *names);
-      t.Commit();
-      if (!id) return nullptr;
-      return std::make_unique<SqliteKey>(std::move(db), *id);
-    } catch (const RegistryError&) {
-      return nullptr;
-    }
+    return Open(hive, path, access, false);
+  }
+
+  std::unique_ptr<RegistryKey> OpenKeyOrThrow(RegHive hive, const std::string& path,
+                                              RegAccess access) override {
+    return Open(hive, path, access, true);
   }
 
   bool KeyExists(RegHive hive, const std::string& path) override {
@@ -456,6 +462,33 @@ class SqliteRegistry final : public Registry {
     keys.Bind(1, *id).Step();
     t.Commit();
     return true;
+  }
+
+ private:
+  // Any failure to read (no file, no tables, a damaged or locked file,
+  // access refused) means the key cannot be opened and the caller sees it
+  // as missing; with `report_unreadable`, a store that is there but cannot
+  // be read throws instead.
+  std::unique_ptr<RegistryKey> Open(RegHive hive, const std::string& path, RegAccess access,
+                                    bool report_unreadable) {
+    const auto names = SplitKeyPath(path);
+    if (!names || !IsKnownHive(hive)) return nullptr;
+    try {
+      auto db = Connection::Open(access == RegAccess::ReadOnly ? OpenMode::ReadOnly
+                                                               : OpenMode::ReadWrite);
+      if (!db) return nullptr;
+      Transaction t(db->get(), false);
+      db->RequireSchema();
+      const auto id = db->FindKey(hive, *names);
+      t.Commit();
+      if (!id) return nullptr;
+      return std::make_unique<SqliteKey>(std::move(db), *id);
+    } catch (const StoreError& e) {
+      if (report_unreadable && e.Unreadable()) throw;
+      return nullptr;
+    } catch (const RegistryError&) {
+      return nullptr;
+    }
   }
 };
 

@@ -196,7 +196,7 @@ void CallHistoryFile::Load(const std::string& path, CallHistoryModel& model) {
 
 bool CallHistoryFile::Save(CallHistoryModel& model) {
   if (path_.empty() || !model.Changed()) return true;
-  if (!platform::ReplaceFileAtomically(path_, model.Text() + kLineEnd)) return false;
+  if (!FWriter.Replace(path_, model.Text() + kLineEnd)) return false;
   model.MarkSaved();
   return true;
 }

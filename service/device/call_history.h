@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "common/time/local_date_time.h"
+#include "platform/whole_files.h"
 #include "service/device/json_document.h"
 #include "service/host/host_state.h"
 
@@ -116,6 +117,8 @@ class CallHistoryModel {
 // The history file at `CallHistoryFilePath`, or none.
 class CallHistoryFile {
  public:
+  explicit CallHistoryFile(platform::WholeFileWriter& writer) : FWriter(writer) {}
+
   // Reads the file at the monitor's start into `model`. A path that names
   // nothing yet gets an empty file; a file that is missing and cannot be
   // created, cannot be read, or holds something other than a JSON object
@@ -131,6 +134,7 @@ class CallHistoryFile {
 
  private:
   std::string path_;
+  platform::WholeFileWriter& FWriter;
 };
 
 // The file's text as UTF-8: a byte-order mark selects UTF-8 or UTF-16,

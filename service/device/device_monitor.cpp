@@ -63,7 +63,8 @@ bool LineStatusMissing(const std::string& status_text) {
 
 }  // namespace
 
-DeviceMonitor::DeviceMonitor(DeviceMonitorContext context) : context_(context) {}
+DeviceMonitor::DeviceMonitor(DeviceMonitorContext context)
+    : context_(context), history_file_(context.files) {}
 
 void DeviceMonitor::WriteLine(const std::string& text) {
   if (context_.log.IsOn()) context_.log.WriteLine(text);

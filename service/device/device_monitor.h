@@ -48,6 +48,8 @@ struct DeviceMonitorContext {
   platform::Clock& clock;
   platform::GuidGenerator& guids;
   Uplink& uplink;
+  // Writes the history file.
+  platform::WholeFileWriter& files;
   // Cuts the device queries' short waits when the monitor is asked to stop.
   const sync::StopSignal* stop = nullptr;
 };

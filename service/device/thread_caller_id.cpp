@@ -27,7 +27,8 @@ void TThreadCallerID::Execute() {
 
   std::unique_ptr<Uplink> uplink = parts_.uplinks(host_);
   DeviceMonitor monitor(DeviceMonitorContext{state, log, host_.Settings(), host_.Clock(),
-                                             *parts_.guids, *uplink, &StopRequest()});
+                                             *parts_.guids, *uplink, *parts_.files,
+                                             &StopRequest()});
   monitor.Start(host_.FindLocalIPAddress());
 
   std::shared_ptr<platform::DynamicLibrary> library = parts_.loader->Load(kDeviceLibraryName);

@@ -13,6 +13,7 @@
 #include "common/sync/worker_thread.h"
 #include "platform/dynamic_library.h"
 #include "platform/guid.h"
+#include "platform/whole_files.h"
 #include "service/host/device_monitor_host.h"
 #include "service/uplink/uplink.h"
 
@@ -25,6 +26,7 @@ struct DeviceMonitorParts {
   std::shared_ptr<platform::LibraryLoader> loader;
   std::shared_ptr<platform::GuidGenerator> guids;
   UplinkFactory uplinks;
+  std::shared_ptr<platform::WholeFileWriter> files;
 };
 
 class TThreadCallerID : public sync::WorkerThread {

@@ -23,10 +23,12 @@ std::string TrimUpper(const std::string& s) {
   return text::UpperCase(text::TrimControl(s));
 }
 
-// The service never creates the key: a read-only open or nothing.
+// The service never creates the key: a read-only open or nothing. A store
+// that is there but cannot be read fails the read like a value of the
+// wrong type, so it is reported rather than taken for missing settings.
 std::unique_ptr<platform::RegistryKey> OpenSettingsKey(platform::Registry& registry) {
-  return registry.OpenKey(platform::RegHive::LocalMachine, kSettingsKeyPath,
-                          platform::RegAccess::ReadOnly);
+  return registry.OpenKeyOrThrow(platform::RegHive::LocalMachine, kSettingsKeyPath,
+                                 platform::RegAccess::ReadOnly);
 }
 
 std::string StringData(const std::string& name, const platform::RegValue& value) {

@@ -90,6 +90,12 @@ ScriptedReply ScriptedReply::Close() {
   return reply;
 }
 
+ScriptedReply ScriptedReply::Reset() {
+  ScriptedReply reply;
+  reply.kind = Kind::Reset;
+  return reply;
+}
+
 ScriptedReply ScriptedReply::Raw(std::string bytes) {
   ScriptedReply reply;
   reply.kind = Kind::Raw;
@@ -188,6 +194,13 @@ class RecordingHttpServer::Impl {
     switch (reply.kind) {
       case ScriptedReply::Kind::NeverAnswer: return;
       case ScriptedReply::Kind::Close: Close(session); return;
+      case ScriptedReply::Kind::Reset: {
+        // Lingering zero seconds makes the close an RST.
+        boost::system::error_code ignored;
+        session->socket.set_option(net::socket_base::linger(true, 0), ignored);
+        session->socket.close(ignored);
+        return;
+      }
       case ScriptedReply::Kind::Raw: Write(session, reply.raw, false); return;
       case ScriptedReply::Kind::EndlessBody:
         session->endless.assign(kEndlessChunk, 'x');

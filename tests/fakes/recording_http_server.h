@@ -3,7 +3,8 @@
 // Listens on 127.0.0.1, port 0, and records every request exactly as it
 // arrived (request line, headers, body), then answers as the test's script
 // says: a status with a body, nothing at all while the connection stays
-// open, a closed connection, raw bytes, or a body that never ends. The
+// open, a closed connection, a connection reset as when the receiver is
+// killed, raw bytes, or a body that never ends. The
 // script runs on the server's thread, one request at a time. Stopping
 // closes every connection and joins the thread.
 #pragma once
@@ -33,7 +34,7 @@ struct RecordedRequest {
 };
 
 struct ScriptedReply {
-  enum class Kind { Status, NeverAnswer, Close, Raw, EndlessBody };
+  enum class Kind { Status, NeverAnswer, Close, Reset, Raw, EndlessBody };
   Kind kind = Kind::Status;
   int status = 200;
   std::string body;
@@ -44,6 +45,9 @@ struct ScriptedReply {
   static ScriptedReply NeverAnswer();
   // Closes the connection without a byte.
   static ScriptedReply Close();
+  // Resets the connection without a byte, as the system does for a
+  // receiver killed in the middle of a request.
+  static ScriptedReply Reset();
   // Writes `bytes` and keeps the connection open until the server stops.
   static ScriptedReply Raw(std::string bytes);
   // A 200 whose body goes on for as long as the client reads.

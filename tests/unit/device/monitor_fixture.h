@@ -12,6 +12,7 @@
 
 #include "common/json/compact_json.h"
 #include "service/device/device_monitor.h"
+#include "tests/fakes/failing_disk.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/memory_registry.h"
 #include "tests/fakes/temp_root.h"
@@ -54,8 +55,8 @@ class MonitorTest : public ::testing::Test {
   // Creates and starts the monitor (start steps 2 to 5).
   void StartMonitor(const std::string& history_path = "") {
     state_.CallHistoryFilePath = history_path;
-    monitor_ = std::make_unique<service::DeviceMonitor>(
-        service::DeviceMonitorContext{state_, log_, settings_, *clock_, guids_, uplink_, nullptr});
+    monitor_ = std::make_unique<service::DeviceMonitor>(service::DeviceMonitorContext{
+        state_, log_, settings_, *clock_, guids_, uplink_, disk_, nullptr});
     monitor_->Start("192.168.1.10");
     monitor_->AttachDevice(device_);
   }
@@ -147,6 +148,7 @@ class MonitorTest : public ::testing::Test {
   SequentialGuids guids_;
   RecordingUplink uplink_;
   ScriptedDevice device_;
+  FailingDisk disk_;
   std::unique_ptr<service::DeviceMonitor> monitor_;
 };
 

@@ -101,7 +101,8 @@ class MonitorThread : public fakes::ServiceModuleTest {
   std::shared_ptr<ScriptedLoader> loader_ = std::make_shared<ScriptedLoader>();
   CountingFactory factory_{DeviceMonitorParts{
       loader_, std::make_shared<fakes::SequentialGuids>(),
-      [](DeviceMonitorHost&) { return std::make_unique<fakes::RecordingUplink>(); }}};
+      [](DeviceMonitorHost&) { return std::make_unique<fakes::RecordingUplink>(); },
+      platform::SystemWholeFileWriter()}};
 };
 
 TEST_F(MonitorThread, MissingLibraryEndsTheMonitorAndTheHostTriesAgain) {
