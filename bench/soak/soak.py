@@ -78,6 +78,8 @@ class Receiver:
         self.records = []  # (monotonic time, phase, body)
         self.phase_log = []  # (monotonic time, phase)
         self.phase = None
+        self.accepted = 0
+        self.incomplete = 0  # connections closed before a whole request arrived
 
     async def run(self, until):
         # Each receiver starts its cycle at another point, so the three do not
@@ -101,10 +103,10 @@ class Receiver:
                 self.server = None
         elif self.server is None:
             self.server = await asyncio.start_server(self.handle, "127.0.0.1", self.port,
-                                                     reuse_address=True, reuse_port=True,
-                                                     backlog=256)
+                                                     reuse_address=True, backlog=256)
 
     async def handle(self, reader, writer):
+        self.accepted += 1
         try:
             head = await reader.readuntil(b"\r\n\r\n")
             length = 0
@@ -130,7 +132,7 @@ class Receiver:
                 writer.write(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok")
             await writer.drain()
         except (asyncio.IncompleteReadError, ConnectionError, asyncio.LimitOverrunError):
-            pass
+            self.incomplete += 1
         finally:
             writer.close()
 
@@ -332,9 +334,13 @@ async def run(args):
         tasks.append(asyncio.create_task(watch_history()))
 
         await asyncio.sleep(max(0, rest_from - time.monotonic()))
-        queue = multiprocessing.Queue()
+        # Spawned, not forked: a forked child would hold the receivers'
+        # listening sockets, and a receiver that stops listening to refuse
+        # connections would go on accepting them into the child's copy.
+        spawn = multiprocessing.get_context("spawn")
+        queue = spawn.Queue()
         per = args.connections // args.rest_processes
-        workers = [multiprocessing.Process(
+        workers = [spawn.Process(
             target=rest_worker, args=(service_port, per, end - time.monotonic(), queue))
             for _ in range(args.rest_processes)]
         for w in workers:
@@ -432,10 +438,28 @@ def evaluate(args, root, t0, end, rest_from, device, receivers, samples, snapsho
     expected = [k for k, t in sent_at.items()
                 if not any(a - slack <= t <= b + 1 for a, b in windows)]
     lost = [k for k in expected if received.get(k, 0) == 0]
+
+    def phase_at(receiver, t):
+        current = None
+        for when, phase in receiver.phase_log:
+            if when > t:
+                break
+            current = phase
+        return current
+    lost_by_phase = {}
+    for k in lost:
+        ph = phase_at(receivers[0], sent_at[k])
+        lost_by_phase[ph] = lost_by_phase.get(ph, 0) + 1
+    lost_by_code = {}
+    for k in lost:
+        lost_by_code[k[1]] = lost_by_code.get(k[1], 0) + 1
     duplicated = [k for k, n in received.items() if n > 1]
     summary["call_events"] = {"sent": len(sent_at), "expected": len(expected),
                               "received": sum(received.values()), "lost": len(lost),
-                              "lost_examples": lost[:5], "duplicated": len(duplicated),
+                              "lost_examples": lost[:5], "lost_by_phase": lost_by_phase,
+                              "lost_by_code": lost_by_code,
+                              "lost_sent_at_s": [round(sent_at[k] - t0, 1) for k in lost[:50]],
+                              "duplicated": len(duplicated),
                               "excluded_window_slack_s": round(slack, 2)}
 
     def lat(values):
@@ -452,7 +476,8 @@ def evaluate(args, root, t0, end, rest_from, device, receivers, samples, snapsho
         slices.setdefault(int((t - t0) // 10) * 10, []).append(lat_s)
     summary["latency_p50_ms_by_10s"] = {k: round(1000 * percentile(v, 50), 1)
                                         for k, v in sorted(slices.items())}
-    summary["uploads"] = {r.name: {"requests": len(r.records),
+    summary["uploads"] = {r.name: {"requests": len(r.records), "accepted": r.accepted,
+                                   "incomplete": r.incomplete,
                                    "by_phase": {p: sum(1 for _, ph, _ in r.records if ph == p)
                                                 for p, _ in PHASES}} for r in receivers}
 

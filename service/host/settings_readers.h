@@ -4,7 +4,9 @@
 // reading part needs it, so a change the setup makes takes effect at the
 // next read. Each reader keeps its own default (the same for a missing key
 // and a missing value), normalisation and trace line. A value the reader
-// cannot take throws SettingsError with the registry's own texts.
+// cannot take throws SettingsError with the registry's own texts; a store
+// that is there but cannot be read (locked past the wait, damaged) throws
+// the store's RegistryError.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <rapidjson/document.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "tests/unit/device/monitor_fixture.h"
 
@@ -20,6 +21,9 @@ struct DiskFault {
   const char* name;
   FailingDisk::Fault fault;
 };
+void PrintTo(const DiskFault& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HistoryOnFailingDisk : public MonitorTest, public ::testing::WithParamInterface<DiskFault> {
  protected:

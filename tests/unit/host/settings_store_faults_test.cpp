@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "common/sync/main_thread_queue.h"
@@ -71,6 +72,9 @@ struct StoreFault {
   const char* cause;  // SQLite's words for it, in the message
   bool locked;        // locked by another writer, else damaged
 };
+void PrintTo(const StoreFault& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SettingsStoreFault : public ::testing::TestWithParam<StoreFault> {
  protected:

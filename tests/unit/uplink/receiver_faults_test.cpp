@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ struct FaultCase {
   Upload upload;
   Fault fault;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReceiverFault : public ServerUplinkTest, public ::testing::WithParamInterface<FaultCase> {
  protected:
