@@ -46,7 +46,7 @@ TForm1::TForm1(TSetupFlow& flow) : FForm(*this, flow) {
   ScrollBox1 = AddPanel(FHandle, look::ScrollBox1, forms::kWhite, WS_VSCROLL | WS_CLIPCHILDREN);
   BuildRows(ScrollBox1);
 
-  Pnl_Footer = AddPanel(FHandle, look::Pnl_Footer, forms::TColour{0xF0, 0xF0, 0xF0});
+  Pnl_Footer = AddPanel(FHandle, look::Pnl_Footer, SystemColour(COLOR_BTNFACE));
   Btn_Setup = Add(Pnl_Footer, L"BUTTON", look::Btn_Setup, WS_VISIBLE | BS_PUSHBUTTON | WS_TABSTOP,
                   kRightToLeft);
   ::SendMessageW(Btn_Setup, BCM_SETSHIELD, 0, TRUE);

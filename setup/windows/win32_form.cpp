@@ -96,6 +96,11 @@ COLORREF ToColorRef(const forms::TColour& colour) {
   return RGB(colour.Red, colour.Green, colour.Blue);
 }
 
+forms::TColour SystemColour(int index) {
+  const COLORREF colour = ::GetSysColor(index);
+  return {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+}
+
 void ShowMessage(HWND owner, const std::string& text) {
   UINT style = MB_OK | MB_TASKMODAL;
   if (text.starts_with(kRightToLeftEmbedding)) style |= MB_RTLREADING | MB_RIGHT;

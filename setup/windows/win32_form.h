@@ -27,6 +27,8 @@ std::string Utf8(std::wstring_view wide);
 std::string WindowText(HWND window);
 void SetWindowTextUtf8(HWND window, const std::string& text);
 COLORREF ToColorRef(const forms::TColour& colour);
+// One of the system's colours (COLOR_BTNFACE, ...).
+forms::TColour SystemColour(int index);
 
 // Simple modal boxes with one OK button, owned by `owner` (may be null).
 void ShowMessage(HWND owner, const std::string& text);
