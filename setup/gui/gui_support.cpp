@@ -23,8 +23,7 @@ namespace {
 // their rows as they were laid out; the others cover what it might lack.
 const QStringList kPersianFonts = {"DejaVu Sans Condensed", "DejaVu Sans", "Noto Naskh Arabic",
                                    "Noto Sans Arabic", "Vazirmatn"};
-const QStringList kWindowsFonts = {"Tahoma", "Segoe UI"};
-constexpr char kDialogCaption[] = "Orvelle Tamsk Zarvo CallerID Setup";
+const QStringList kWindowsFonts = {forms::kTahoma, forms::kSegoeUi};
 
 }  // namespace
 
@@ -45,6 +44,16 @@ QFont PixelFont(const QString& family, int pixels, bool bold) {
   font.setPixelSize(pixels);
   font.setBold(bold);
   return font;
+}
+
+QFont ToQFont(const forms::TFont& font) {
+  return PixelFont(font.Family, font.Pixels, font.Bold);
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  widget->setPalette(palette);
 }
 
 QIcon ElevationShieldIcon() {
@@ -100,13 +109,13 @@ void MakeNoDefault(QPushButton* button) {
 TSetupDialog::TSetupDialog(const char* object_name, QWidget* parent) : QDialog(parent) {
   PrepareToolkit();
   setObjectName(object_name);
-  setWindowTitle(kDialogCaption);
+  setWindowTitle(forms::kSetupCaption);
   // A single fixed border with the close box only.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(kClientSize);
   move(CentredOnScreen(kClientSize));
-  setFont(PixelFont("Segoe UI", 12));
+  setFont(ToQFont(forms::kSetupFont));
 }
 
 void TSetupDialog::done(int result) {

@@ -14,6 +14,8 @@
 #include <QString>
 #include <string>
 
+#include "setup/forms/form_looks.h"
+
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -27,6 +29,18 @@ void PrepareToolkit();
 
 // A font of `family` whose characters are `pixels` pixels high.
 QFont PixelFont(const QString& family, int pixels, bool bold = false);
+
+// The description's looks in Qt's terms.
+QFont ToQFont(const forms::TFont& font);
+inline QRect ToQRect(const forms::TRect& r) {
+  return {r.Left, r.Top, r.Width, r.Height};
+}
+inline QSize ToQSize(const forms::TSize& s) {
+  return {s.Width, s.Height};
+}
+inline QColor ToQColor(const forms::TColour& c) {
+  return {c.Red, c.Green, c.Blue};
+}
 
 // The elevation shield: the platform's own where it has one, else ours.
 QIcon ElevationShieldIcon();
@@ -64,6 +78,20 @@ T* Make(QWidget* parent, const QString& name, const QRect& geometry) {
   return widget;
 }
 
+// A new `T` inside `parent` as the description has it: name, place, font,
+// and text where the control has one.
+template <typename T>
+T* Make(QWidget* parent, const forms::TControlLook& look) {
+  T* widget = Make<T>(parent, look.Name, ToQRect(look.Rect));
+  widget->setFont(ToQFont(look.Font));
+  if constexpr (requires { widget->setText(QString()); })
+    if (look.Text != nullptr) widget->setText(QString::fromUtf8(look.Text));
+  return widget;
+}
+
+// Sets the colour of the widget's text.
+void SetTextColour(QWidget* widget, const QColor& colour);
+
 // Fills the widget's background with `colour`.
 void SetBackground(QWidget* widget, const QColor& colour);
 
@@ -76,7 +104,7 @@ void MakeNoDefault(QPushButton* button);
 // the close box) asks FormCloseQuery first.
 class TSetupDialog : public QDialog {
  public:
-  static constexpr QSize kClientSize{684, 561};
+  static constexpr QSize kClientSize{forms::kSetupClientSize.Width, forms::kSetupClientSize.Height};
 
   TSetupDialog(const char* object_name, QWidget* parent);
 

@@ -1,4 +1,4 @@
-// install_service_form.cpp - the progress window, the flow's forms and the way out after errors.
+// install_service_form.cpp - the progress window's Qt widgets.
 #include "setup/gui/install_service_form.h"
 
 #include <QApplication>
@@ -17,96 +17,46 @@
 namespace zarvo::setup {
 namespace {
 
-constexpr char kCaption[] = "Service Installer";
-constexpr char kProgressing[] = "Progressing ...";
-constexpr char kClose[] = "Close";
-const QSize kWindowSize(397, 112);
-const QColor kCream(0xFF, 0xFB, 0xF0);
-const QColor kOlive(0x80, 0x80, 0x00);
-constexpr int kPanelBorder = 10;
-constexpr int kFailureExitCode = 1;
+namespace look = forms::install_window;
 
 }  // namespace
 
 TFrmInstallService::TFrmInstallService(const TSetupParts& parts, QWidget* parent)
-    : QWidget(parent),
-      flow_(*this, parts.registry, parts.setup_folder),
-      installer_(*this, parts.services, parts.resources, parts.clock) {
+    : QWidget(parent), FWindow(*this, parts) {
   gui::PrepareToolkit();
-  setObjectName("FrmInstallService");
-  setWindowTitle(kCaption);
+  setObjectName(look::kFormName);
+  setWindowTitle(look::kCaption);
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  setFixedSize(kWindowSize);
-  move(gui::CentredOnScreen(kWindowSize));
-  setFont(gui::PixelFont("Segoe UI", 12));
+  setFixedSize(gui::ToQSize(look::kWindowSize));
+  move(gui::CentredOnScreen(size()));
+  setFont(gui::ToQFont(look::kFont));
 
-  // The cream panel fills the window; its border keeps the controls 10
-  // pixels from the edge.
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setGeometry(rect());
-  gui::SetBackground(Panel1, kCream);
-  const int inner_width = kWindowSize.width() - 2 * kPanelBorder;
+  Panel1 = gui::Make<QFrame>(this, look::Panel1);
+  gui::SetBackground(Panel1, gui::ToQColor(look::kPanelColour));
+  Label1 = gui::Make<QLabel>(Panel1, look::Label1);
 
-  Label1 = new QLabel(kProgressing, Panel1);
-  Label1->setObjectName("Label1");
-  Label1->setGeometry(kPanelBorder + 8, kPanelBorder + 4, inner_width - 16, 20);
-  Label1->setFont(gui::PixelFont("Tahoma", 11, true));
-
-  AdvProgressBar1 = new QProgressBar(Panel1);
-  AdvProgressBar1->setObjectName("AdvProgressBar1");
-  AdvProgressBar1->setGeometry(kPanelBorder + 8, kPanelBorder + 30, inner_width - 16, 18);
+  AdvProgressBar1 = gui::Make<QProgressBar>(Panel1, look::AdvProgressBar1);
   // Marquee: no range, so the bar runs for as long as the window shows.
   AdvProgressBar1->setRange(0, 0);
   AdvProgressBar1->setTextVisible(false);
   QPalette bar = AdvProgressBar1->palette();
-  bar.setColor(QPalette::Highlight, kOlive);
-  bar.setColor(QPalette::Base, Qt::white);
-  bar.setColor(QPalette::Window, Qt::white);
+  bar.setColor(QPalette::Highlight, gui::ToQColor(look::kBarColour));
+  bar.setColor(QPalette::Base, gui::ToQColor(look::kBarBackground));
+  bar.setColor(QPalette::Window, gui::ToQColor(look::kBarBackground));
   AdvProgressBar1->setPalette(bar);
 
-  BtnClose = new QPushButton(kClose, Panel1);
-  BtnClose->setObjectName("BtnClose");
-  BtnClose->setGeometry((kWindowSize.width() - 75) / 2, kPanelBorder + 56, 75, 25);
+  BtnClose = gui::Make<QPushButton>(Panel1, look::BtnClose);
   BtnClose->hide();
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName("Timer1");
   Timer1->setInterval(kInstallTimerInterval);
 
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  connect(BtnClose, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
+  connect(Timer1, &QTimer::timeout, this, [this] { FWindow.Timer1Timer(); });
+  connect(BtnClose, &QPushButton::clicked, this, [this] { FWindow.BtnCloseClick(); });
 }
 
 TFrmInstallService::~TFrmInstallService() = default;
-
-bool TFrmInstallService::FormCreate(const std::vector<std::string>& args) {
-  try {
-    return flow_.FormCreate(args) == TSetupFlow::TOutcome::Install;
-  } catch (const std::exception& e) {
-    // A refused settings write: the flow ends before Timer1 is enabled, so
-    // nothing is installed and the window stays at "Progressing ...".
-    gui::ShowErrorBox(nullptr, QString::fromUtf8(e.what()));
-    closable_ = true;
-    return true;
-  }
-}
-
-void TFrmInstallService::Timer1Timer() {
-  try {
-    installer_.Timer1Timer();
-  } catch (const std::exception& e) {
-    // An operating-system error ends the sequence where it stands; the
-    // status line keeps its last text.
-    gui::ShowErrorBox(this, QString::fromUtf8(e.what()));
-  }
-  closable_ = true;
-}
-
-void TFrmInstallService::BtnCloseClick() {
-  // The Close button is shown only after a reported failure.
-  End(kFailureExitCode);
-}
 
 void TFrmInstallService::SetStatusText(const std::string& text) {
   Label1->setText(gui::FromUtf8(text));
@@ -124,12 +74,17 @@ void TFrmInstallService::ShowMessage(const std::string& text) {
   gui::ShowMessage(this, gui::FromUtf8(text));
 }
 
-void TFrmInstallService::DisableTimer() {
-  Timer1->stop();
+void TFrmInstallService::ShowErrorBox(const std::string& text) {
+  // Before the window shows (the flow runs first) the box stands alone.
+  gui::ShowErrorBox(isVisible() ? this : nullptr, gui::FromUtf8(text));
 }
 
-void TFrmInstallService::EndApplication() {
-  End(0);
+void TFrmInstallService::StartTimer() {
+  Timer1->start();
+}
+
+void TFrmInstallService::StopTimer() {
+  Timer1->stop();
 }
 
 void TFrmInstallService::ShowStartForm(TSetupFlow& flow) {
@@ -142,13 +97,7 @@ void TFrmInstallService::ShowSettingsForm(TSetupFlow& flow) {
   form.exec();
 }
 
-void TFrmInstallService::EnableTimer() {
-  Timer1->start();
-}
-
-void TFrmInstallService::End(int exit_code) {
-  if (ended_) return;
-  ended_ = true;
+void TFrmInstallService::EndProgram(int exit_code) {
   emit ProgramEnd(exit_code);
 }
 
@@ -161,15 +110,10 @@ void TFrmInstallService::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFrmInstallService::closeEvent(QCloseEvent* event) {
-  // The window has no frame; Escape and Alt+F4 are the way out where the
-  // sequence left no Close button. Before the sequence has run (Timer1 not
-  // yet ticked, or the sequence under way) the install is not cut off.
-  if (!closable_) {
+  if (FWindow.FormCloseQuery())
+    event->accept();
+  else
     event->ignore();
-    return;
-  }
-  event->accept();
-  End(kFailureExitCode);
 }
 
 }  // namespace zarvo::setup

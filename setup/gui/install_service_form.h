@@ -1,28 +1,17 @@
-// install_service_form.h - TFrmInstallService, the main window: the flow, then the progress.
+// install_service_form.h - TFrmInstallService, the main window, as Qt widgets.
 //
-// The window runs the setup flow before it is first shown (the start form,
-// the custom settings form, writing the settings), then shows a small
-// frameless progress window whose one-second Timer1 starts the
-// installation sequence. After "Complete." the program ends with exit code
-// 0; after a reported failure the Close button ends it with 1. An error
-// that reaches the window (a refused settings write, an operating-system
-// error of the sequence) is shown in the toolkit's error box and leaves the
-// window as it was; Escape or Alt+F4 then end the program with 1. Until
-// the sequence has run (or such an error has stopped it from running) the
-// window cannot be closed: the settings may already be written, and the
-// installation is not to be cut off before it starts or half done.
+// The window and what it does (the flow before it shows, the sequence on
+// Timer1's tick, the ways out and their exit codes) are described in
+// setup/forms/install_window_description.h; this view draws the progress
+// window with Qt, shows the forms and the message boxes, and reports the
+// timer, the Close button and close requests to it.
 #pragma once
 
 #include <QWidget>
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/program_resources.h"
-#include "platform/registry.h"
-#include "platform/service_manager.h"
-#include "setup/flow/setup_flow.h"
-#include "setup/installer/service_installer.h"
+#include "setup/forms/install_window_description.h"
 
 class QFrame;
 class QLabel;
@@ -32,17 +21,9 @@ class QTimer;
 
 namespace zarvo::setup {
 
-// What the window works with; the program passes the machine's own.
-struct TSetupParts {
-  platform::Registry& registry;
-  platform::ServiceControlManager& services;
-  const platform::ProgramResources& resources;
-  platform::Clock& clock;
-  // Where the settings file is looked for: the setup program's folder.
-  std::string setup_folder;
-};
+using forms::TSetupParts;
 
-class TFrmInstallService : public QWidget, public TInstallerWindow, public TSetupForms {
+class TFrmInstallService : public QWidget, private forms::TInstallWindowView {
   Q_OBJECT
 
  public:
@@ -51,30 +32,13 @@ class TFrmInstallService : public QWidget, public TInstallerWindow, public TSetu
 
   // Runs the setup flow for the program's own arguments. False when the
   // program is to end at once with exit code 0 (the user quit).
-  bool FormCreate(const std::vector<std::string>& args);
+  bool FormCreate(const std::vector<std::string>& args) { return FWindow.FormCreate(args); }
 
   QFrame* Panel1 = nullptr;
   QLabel* Label1 = nullptr;
   QProgressBar* AdvProgressBar1 = nullptr;
   QPushButton* BtnClose = nullptr;
   QTimer* Timer1 = nullptr;
-
-  void Timer1Timer();
-  void BtnCloseClick();
-
-  // TInstallerWindow
-  void SetStatusText(const std::string& text) override;
-  void ProcessMessages() override;
-  void ShowCloseButton() override;
-  void ShowMessage(const std::string& text) override;
-  void DisableTimer() override;
-  void EndApplication() override;
-
-  // TSetupForms
-  void ShowStartForm(TSetupFlow& flow) override;
-  void ShowSettingsForm(TSetupFlow& flow) override;
-  void Quit() override {}
-  void EnableTimer() override;
 
  signals:
   // The program is to end with this exit code.
@@ -85,14 +49,19 @@ class TFrmInstallService : public QWidget, public TInstallerWindow, public TSetu
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void End(int exit_code);
+  // TInstallWindowView
+  void SetStatusText(const std::string& text) override;
+  void ProcessMessages() override;
+  void ShowCloseButton() override;
+  void ShowMessage(const std::string& text) override;
+  void ShowErrorBox(const std::string& text) override;
+  void StartTimer() override;
+  void StopTimer() override;
+  void ShowStartForm(TSetupFlow& flow) override;
+  void ShowSettingsForm(TSetupFlow& flow) override;
+  void EndProgram(int exit_code) override;
 
-  TSetupFlow flow_;
-  TServiceInstaller installer_;
-  // Set once the sequence has run, or an error box has kept it from
-  // running; before that, closing is refused.
-  bool closable_ = false;
-  bool ended_ = false;
+  forms::TInstallWindow FWindow;
 };
 
 }  // namespace zarvo::setup

@@ -1,15 +1,10 @@
-// settings_form.h - TForm1, the custom settings form: twenty settings as text, checked as typed.
+// settings_form.h - TForm1, the custom settings form, as Qt widgets.
 //
-// When shown, the form loads the settings file beside the setup into the
-// flow's CustomSettings and fills every edit box whose name is "Txt_" and
-// a value name. Install writes the boxes' texts back into the values that
-// exist (each converted to its value's type) and leaves SetupState 4; the
-// flow then writes CustomSettings to the store. Back leaves 1 and drops the
-// edits; any other close leaves 5. While the user edits, the base-URL and
-// login-method boxes are checked when left (a click on Install or Back
-// that leaves one waits for its check, and does nothing when it fails), the
-// number boxes after every key release, and Test Port tells whether the
-// port can be listened on.
+// The form itself (the rows, places, colours, texts, the checks and what
+// each button and close does) is described in
+// setup/forms/settings_form_description.h; this view draws it with Qt,
+// keeps number boxes to digits, and reports key releases, focus leaving a
+// box and clicks to it.
 #pragma once
 
 #include <QList>
@@ -19,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "setup/flow/leave_checks.h"
 #include "setup/flow/setup_flow.h"
+#include "setup/forms/settings_form_description.h"
 #include "setup/gui/gui_support.h"
 
 class QFileDialog;
@@ -33,13 +28,10 @@ class QToolButton;
 
 namespace zarvo::setup {
 
-class TForm1 : public gui::TSetupDialog, private TLeaveCheckView {
+class TForm1 : public gui::TSetupDialog, private forms::TSettingsFormView {
   Q_OBJECT
 
  public:
-  // The check an edit box runs while the user edits it.
-  enum class TCheck { None, Port, Url, Positive, Method };
-
   explicit TForm1(TSetupFlow& flow, QWidget* parent = nullptr);
 
   QLabel* Lab_Warning = nullptr;
@@ -76,16 +68,7 @@ class TForm1 : public gui::TSetupDialog, private TLeaveCheckView {
   QLineEdit* Txt_CallHistoryLoginMethod = nullptr;
   QLineEdit* Txt_CallHistoryPassword = nullptr;
 
-  void FormShow();
   void FormCloseQuery(bool& CanClose) override;
-  void Btn_SetupClick();
-  void Btn_BackClick();
-  void Btn__CallHistoryFilePathClick();
-  void Btn_TestPortClick();
-  void Txt_CallLogBaseURLExit(QLineEdit* Sender);
-  void Txt_StatusLoginMethodExit(QLineEdit* Sender);
-  void Txt_CallLogTimeoutKeyUp(QLineEdit* Sender);
-  void Txt_PortKeyUp(QLineEdit* Sender);
 
   // The form's own component of that name, compared without regard to
   // ASCII case; nullptr when there is none.
@@ -99,24 +82,25 @@ class TForm1 : public gui::TSetupDialog, private TLeaveCheckView {
   template <typename T>
   T* Make(QWidget* parent, const QString& name, const QRect& geometry);
   void BuildRows(QWidget* content);
-  // The box's leave check is owed; it runs once the focus change is
-  // complete, or sooner when Install or Back is clicked.
-  void BoxLeft(QLineEdit* box, TLeaveRule rule);
-  // The checked box that holds the focus, if one does.
-  std::optional<TLeaveChecks::TCheckedBox> FocusedCheckedBox() const;
   QLineEdit* Box(const std::string& value_name) const;
+  std::string ValueName(const QObject* box) const;
 
-  // TLeaveCheckView
-  std::string BoxText(const std::string& box) override;
-  void ShowRuleMessage(const std::string& message) override;
-  void FocusBox(const std::string& box) override;
+  // TSettingsFormView
+  std::string BoxText(const std::string& value_name) const override;
+  void SetBoxText(const std::string& value_name, const std::string& text) override;
+  std::optional<std::string> FocusedBox() const override;
+  void FocusBox(const std::string& value_name) override;
+  void ShowMessage(const std::string& text) override;
+  std::optional<std::string> PickSaveFile() override;
+  void CloseAccepted() override;
+  void CloseCancelled() override;
 
-  TSetupFlow& flow_;
-  // The form's components in creation order, as the handlers walk them.
-  std::vector<QObject*> components_;
-  std::map<const QObject*, TCheck> checks_;
-  bool shown_ = false;
-  TLeaveChecks leave_checks_{*this};
+  // The form's components in creation order.
+  std::vector<QObject*> FComponents;
+  // The boxes, with their rows.
+  std::map<const QObject*, const forms::settings_form::TSettingRow*> FRows;
+  bool FShown = false;
+  forms::TSettingsForm FForm;
 };
 
 }  // namespace zarvo::setup

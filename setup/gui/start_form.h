@@ -1,13 +1,12 @@
-// start_form.h - TForm2, the start form: install with the default settings or with custom ones.
+// start_form.h - TForm2, the start form, as Qt widgets.
 //
-// Two radio buttons choose the installation; Btn_Install confirms it and
-// leaves the choice in the setup flow's SetupState (3 default, 2 custom).
-// Any other way of closing the form (close box, Alt+F4, Escape) leaves 5,
-// and the setup ends. The Persian texts read right to left; the controls
-// keep the positions the form was drawn with.
+// The form itself (places, texts, what a choice and a close do) is
+// described in setup/forms/start_form_description.h; this view draws it
+// with Qt and reports the user's actions to it.
 #pragma once
 
 #include "setup/flow/setup_flow.h"
+#include "setup/forms/start_form_description.h"
 #include "setup/gui/gui_support.h"
 
 class QFrame;
@@ -17,7 +16,7 @@ class QRadioButton;
 
 namespace zarvo::setup {
 
-class TForm2 : public gui::TSetupDialog {
+class TForm2 : public gui::TSetupDialog, private forms::TStartFormView {
   Q_OBJECT
 
  public:
@@ -36,17 +35,18 @@ class TForm2 : public gui::TSetupDialog {
   QLabel* LinkLabel1 = nullptr;
   QLabel* Image1 = nullptr;
 
-  void Rbtn_DefaultClick();
-  void Rbtn_CustomClick();
-  void Btn_InstallClick();
   void FormCloseQuery(bool& CanClose) override;
-  void FormCreate();
 
-  // The maker's web address shown by LinkLabel1.
-  static constexpr char kWebAddress[] = "www.orvelletamsk.example";
+  static constexpr const char* kWebAddress = forms::start_form::kWebAddress;
 
  private:
-  TSetupFlow& flow_;
+  // TStartFormView
+  bool DefaultSelected() const override;
+  void ShowNotice(bool shown) override;
+  void SetInstallButton(const char* text, bool shield) override;
+  void CloseAccepted() override;
+
+  forms::TStartForm FForm;
 };
 
 }  // namespace zarvo::setup

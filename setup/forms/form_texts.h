@@ -1,4 +1,4 @@
-// persian_texts.h - the Persian texts of the start form and the custom settings form.
+// form_texts.h - the Persian texts of the start form and the custom settings form.
 //
 // Each text is shown exactly as written here (the asterisks belong to the
 // texts). The help texts of the settings rows are lists of paragraphs; the
