@@ -20,9 +20,9 @@ namespace zarvo::setup::forms {
 namespace {
 
 namespace iw = install_window;
-using zarvo::testing::FakeServiceManager;
+using zarvo::fakes::FakeServiceManager;
 
-const std::string kSettingsPath = zarvo::testing::kServiceSettingsKey;
+const std::string kSettingsPath = zarvo::fakes::kServiceSettingsKey;
 const uint8_t kServiceBytes[] = {0x7F, 'E', 'L', 'F', 1};
 const uint8_t kDllBytes[] = {'d', 'l', 'l'};
 
@@ -73,10 +73,10 @@ class InstallWindowTest : public ::testing::Test {
     return *window_;
   }
 
-  zarvo::testing::TempRoot root_;
-  zarvo::testing::MemoryRegistry registry_;
+  zarvo::fakes::TempRoot root_;
+  zarvo::fakes::MemoryRegistry registry_;
   FakeServiceManager manager_;
-  zarvo::testing::FakeClock clock_;
+  zarvo::fakes::FakeClock clock_;
   std::unique_ptr<platform::ProgramResources> resources_ = platform::ResourcesFromTable(
       {{"Service", kServiceBytes, kServiceBytes + sizeof kServiceBytes},
        {"Dll", kDllBytes, kDllBytes + sizeof kDllBytes}});

@@ -83,9 +83,9 @@ class SettingsFormTest : public ::testing::Test {
   void Show() { form_.FormShow(); }
   std::string Stored(const std::string& name) { return flow_.CustomSettings->GetValueByKey(name); }
 
-  zarvo::testing::TempRoot root_;
+  zarvo::fakes::TempRoot root_;
   NoForms forms_;
-  zarvo::testing::MemoryRegistry registry_;
+  zarvo::fakes::MemoryRegistry registry_;
   TSetupFlow flow_{forms_, registry_, root_.path() + "/setup"};
   FakeSettingsView view_;
   TSettingsForm form_{view_, flow_};

@@ -47,7 +47,7 @@ class StartFormTest : public ::testing::Test {
   }
 
   NoForms forms_;
-  zarvo::testing::MemoryRegistry registry_;
+  zarvo::fakes::MemoryRegistry registry_;
   TSetupFlow flow_{forms_, registry_, ""};
   FakeStartView view_;
   TStartForm form_{view_, flow_};

@@ -108,9 +108,9 @@ class Win32FormTest : public ::testing::Test {
  protected:
   Win32FormTest() { root_.WriteFile("setup/ZarvoCallerID.reg", kSettingsFile); }
 
-  zarvo::testing::TempRoot root_;
+  zarvo::fakes::TempRoot root_;
   NoForms forms_;
-  zarvo::testing::MemoryRegistry registry_;
+  zarvo::fakes::MemoryRegistry registry_;
   TSetupFlow flow_{forms_, registry_, root_.path() + "/setup"};
   MessageBoxAnswerer boxes_;
 };
@@ -420,8 +420,8 @@ class InstallWindowTest : public Win32FormTest {
         forms::TSetupParts{registry_, manager_, *resources_, clock_, root_.path() + "/setup"},
         nullptr, nullptr);
   }
-  zarvo::testing::FakeServiceManager manager_;
-  zarvo::testing::FakeClock clock_;
+  zarvo::fakes::FakeServiceManager manager_;
+  zarvo::fakes::FakeClock clock_;
   std::unique_ptr<platform::ProgramResources> resources_ = platform::ResourcesFromTable({});
 };
 
@@ -458,7 +458,7 @@ TEST_F(InstallWindowTest, AServiceThatCannotBeStoppedShowsCloseWhichEndsWithOne)
   manager_.service.installed = true;
   manager_.service.name = "CallerID_Service";
   manager_.service.status.state = platform::ServiceState::Running;
-  manager_.service.on_query = zarvo::testing::FakeServiceManager::NeverStops();
+  manager_.service.on_query = zarvo::fakes::FakeServiceManager::NeverStops();
   auto window = Window();
   ASSERT_TRUE(window->FormCreate({"S", "x"}));
   ::ShowWindow(window->Handle(), SW_SHOW);
@@ -504,7 +504,7 @@ TEST_F(InstallWindowTest, ClosingTheStartFormQuitsWithoutTouchingAnything) {
   closer.join();
   EXPECT_FALSE(window->TimerRunning());
   EXPECT_TRUE(manager_.calls.empty());
-  EXPECT_FALSE(registry_.Get(zarvo::testing::kServiceSettingsKey, "Port").has_value());
+  EXPECT_FALSE(registry_.Get(zarvo::fakes::kServiceSettingsKey, "Port").has_value());
 }
 
 }  // namespace
