@@ -31,7 +31,8 @@ const std::vector<DemoStep>& DemoRound() {
   return steps;
 }
 
-DemoPlayer::DemoPlayer(SimDevice& device) : device_(device), thread_([this] { Run(); }) {}
+DemoPlayer::DemoPlayer(SimDevice& device)
+    : device_(device), FOpening(DemoOpening()), FRound(DemoRound()), thread_([this] { Run(); }) {}
 
 DemoPlayer::~DemoPlayer() {
   stop_.Set();
@@ -47,8 +48,8 @@ bool DemoPlayer::Play(const std::vector<DemoStep>& steps) {
 }
 
 void DemoPlayer::Run() {
-  if (!Play(DemoOpening())) return;
-  while (Play(DemoRound())) {
+  if (!Play(FOpening)) return;
+  while (Play(FRound)) {
   }
 }
 

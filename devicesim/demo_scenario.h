@@ -42,6 +42,11 @@ class DemoPlayer {
   bool Play(const std::vector<DemoStep>& steps);
 
   SimDevice& device_;
+  // The player's own copies: the tables are statics of the library, which
+  // its unloading or the process's exit may destroy before the player (whose
+  // owner was made first) has stopped.
+  const std::vector<DemoStep> FOpening;
+  const std::vector<DemoStep> FRound;
   sync::StopSignal stop_;
   std::thread thread_;
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/socket_handles.h"
+#include "service/http/http_wire.h"
 
 namespace zarvo::service {
 namespace {
@@ -36,12 +37,6 @@ using Timer = net::basic_waitable_timer<std::chrono::steady_clock,
 using Clock = std::chrono::steady_clock;
 
 constexpr char kBindInUse[] = "Could not bind socket. Address and port are already in use.";
-constexpr char kBusyText[] = "Server busy, retry later.";
-constexpr char kRetryAfterSeconds[] = "1";
-constexpr char kMalformedText[] = "Malformed request.";
-constexpr char kHeaderTooLargeText[] = "Request header too large.";
-constexpr char kBodyTooLargeText[] = "Request body too large.";
-constexpr char kHandlerFailedText[] = "Internal server error.";
 
 // After accept fails (out of file descriptors or memory), wait this long
 // before the next try, so ending connections can free what is missing
@@ -121,18 +116,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void Start() {
     if (overloaded_) {
-      response_.result(http::status::service_unavailable);
-      response_.version(11);
-      SetOwnAnswerHeaders();
-      response_.set(http::field::retry_after, kRetryAfterSeconds);
-      response_.set(http::field::content_type, "text/plain");
-      response_.body() = kBusyText;
+      wire::MakeBusyAnswer(response_, server_.own_answer_headers);
       Send();
       return;
     }
     parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(server_.limits.max_header_bytes));
-    parser_->body_limit(server_.limits.max_body_bytes);
+    wire::ApplyLimits(*parser_, server_.limits);
     // One deadline for the whole request: trickling bytes does not extend it.
     deadline_ = Clock::now() + server_.limits.request_timeout;
     http::async_read(
@@ -153,67 +142,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void OnRead(beast::error_code ec) {
-    if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
-        ec == net::error::connection_reset || ec == net::error::eof ||
-        ec == net::error::bad_descriptor || !socket_.is_open()) {
+    if (wire::EndsWithoutAnswer(ec) || !socket_.is_open()) {
       Close();
       return;
     }
     if (ec) {
-      if (ec == http::error::header_limit)
-        Fail(http::status::request_header_fields_too_large, kHeaderTooLargeText);
-      else if (ec == http::error::body_limit)
-        Fail(http::status::payload_too_large, kBodyTooLargeText);
-      else
-        Fail(http::status::bad_request, kMalformedText);
+      drain_ = true;
+      wire::MakeReadFailureAnswer(response_, ec, server_.own_answer_headers);
+      Send();
       return;
     }
-    const auto& req = parser_->get();
-    HttpRequest request;
-    request.method = std::string(req.method_string());
-    request.target = std::string(req.target());
-    for (const auto& field : req)
-      request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    request.body = req.body();
-
-    HttpResponse answer;
-    try {
-      server_.handler->Handle(request, answer);
-    } catch (const std::exception&) {
-      answer = HttpResponse{};
-      answer.status = 500;
-      answer.headers = server_.own_answer_headers;
-      answer.SetHeader("Content-Type", "text/plain");
-      answer.body = kHandlerFailedText;
-    }
-    response_.version(req.version() == 10 ? 10 : 11);
-    response_.result(static_cast<unsigned>(answer.status));
-    if (!answer.reason.empty()) response_.reason(answer.reason);
-    for (auto& [name, value] : answer.headers) response_.insert(name, value);
-    response_.body() = std::move(answer.body);
-    Send(req.method() == http::verb::head);
-  }
-
-  void Fail(http::status status, const char* text) {
-    drain_ = true;
-    response_.version(11);
-    response_.result(status);
-    SetOwnAnswerHeaders();
-    response_.set(http::field::content_type, "text/plain");
-    response_.body() = text;
-    Send();
-  }
-
-  void SetOwnAnswerHeaders() {
-    for (const auto& [name, value] : server_.own_answer_headers) response_.set(name, value);
+    wire::MakeHandlerAnswer(response_, *server_.handler, parser_->get(),
+                            server_.own_answer_headers);
+    Send(parser_->get().method() == http::verb::head);
   }
 
   void Send(bool headers_only = false) {
-    response_.keep_alive(false);
-    response_.set(http::field::connection, "close");
-    response_.prepare_payload();
-    // A HEAD answer announces the length of the body it leaves out.
-    if (headers_only) response_.body().clear();
+    wire::PrepareToSend(response_, headers_only);
     deadline_ = Clock::now() + server_.limits.request_timeout;
     http::async_write(socket_, response_,
                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -253,8 +198,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   Socket socket_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
-  http::response<http::string_body> response_;
+  std::optional<wire::RequestParser> parser_;
+  wire::Response response_;
   Worker& worker_;
   HttpServer::Running& server_;
   const bool overloaded_;

@@ -32,7 +32,8 @@ bool NamesScheme(std::string_view url) {
 std::string JoinURL(std::string_view base_url, std::string_view resource) {
   std::string base = text::TrimControl(base_url);
   if (!NamesScheme(base)) base.insert(0, kDefaultScheme);
-  if (!base.empty() && base.back() == '/') base.pop_back();
+  // The slashes of a bare "scheme://" belong to the scheme, not to a path.
+  if (!base.empty() && base.back() == '/' && !base.ends_with("://")) base.pop_back();
 
   while (!resource.empty() && resource.front() == '/') resource.remove_prefix(1);
   if (resource.empty()) return base;

@@ -12,9 +12,9 @@
 namespace zarvo::service {
 
 // The base URL trimmed, given "http://" when it names no scheme and
-// stripped of one trailing "/"; the resource without its leading "/"s;
-// joined by one "/" unless the base already ends with one or the resource
-// is a query ("?") or fragment ("#"). An empty resource gives the base.
+// stripped of one trailing "/" (not one of a bare "scheme://"); the resource without its leading
+// "/"s; joined by one "/" unless the base already ends with one or the resource is a query ("?") or
+// fragment ("#"). An empty resource gives the base.
 std::string JoinURL(std::string_view base_url, std::string_view resource);
 
 }  // namespace zarvo::service

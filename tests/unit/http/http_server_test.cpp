@@ -8,6 +8,7 @@
 #include <boost/asio.hpp>
 #include <thread>
 
+#include "service/http/http_exchange.h"
 #include "tests/fakes/http_test_client.h"
 #include "tests/fakes/wait_for.h"
 
@@ -95,6 +96,31 @@ TEST_F(HttpServerTest, MalformedOrOversizedRequestsGetAClear4xxAnswerAndAreClose
   }
   EXPECT_EQ(handler_->calls, 0);
   EXPECT_TRUE(ServedWithin(5s));  // and the server is none the worse
+}
+
+// The in-process exchange, the fuzz target's way in, answers every kind of
+// request with the very bytes a connection writes.
+TEST_F(HttpServerTest, TheInProcessExchangeAnswersAsAConnectionDoes) {
+  HttpServerLimits limits;
+  limits.max_header_bytes = 1024;
+  limits.max_body_bytes = 1024;
+  Start(limits);
+  const std::string requests[] = {
+      "GET /a HTTP/1.1\r\nHost: x\r\n\r\n",
+      "HEAD /a HTTP/1.0\r\n\r\n",
+      "GET /fail HTTP/1.1\r\n\r\n",
+      "POST /b HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc",
+      "GARBAGE\r\n\r\n",
+      "GET / HTTP/1.1\r\nX-Big: " + std::string(4000, 'a') + "\r\n\r\n",
+      "POST / HTTP/1.1\r\nContent-Length: 100000000\r\n\r\n",
+  };
+  for (const auto& raw : requests) {
+    SCOPED_TRACE(raw.substr(0, 40));
+    const std::string answer = ExchangeForTesting(*handler_, raw, limits);
+    EXPECT_NE(answer, "");
+    EXPECT_EQ(answer, fakes::SendRaw(port_, raw));
+  }
+  EXPECT_EQ(ExchangeForTesting(*handler_, "", limits), "");
 }
 
 TEST_F(HttpServerTest, EveryAnswerClosesItsConnectionEvenWhenKeepAliveIsAsked) {

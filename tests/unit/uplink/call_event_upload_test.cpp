@@ -65,6 +65,22 @@ std::string Fill(std::string pattern, uint16_t port) {
   return pattern;
 }
 
+// A base that is empty or a bare scheme keeps the slashes of "://" (the
+// empty base URL once came out as "http:/").
+TEST(JoinURL, KeepsTheSlashesOfABareScheme) {
+  const struct {
+    const char* base;
+    const char* resource;
+    const char* url;
+  } cases[] = {
+      {"", "", "http://"},
+      {"", "calllog", "http://calllog"},
+      {" https:// ", "/a", "https://a"},
+      {"http:///", "?q", "http://?q"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinURL(c.base, c.resource), c.url) << c.base;
+}
+
 class UrlJoinTest : public UplinkTest, public ::testing::WithParamInterface<JoinCase> {};
 
 TEST_P(UrlJoinTest, ReachesTheJoinedAddress) {
