@@ -29,41 +29,41 @@ constexpr char kLineTooLong[] = "ERR line too long";
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, SimDevice& device)
-      : socket_(std::move(socket)), device_(device), buffer_(kMaxLineLength + 1) {}
+      : FSocket(std::move(socket)), FDevice(device), FBuffer(kMaxLineLength + 1) {}
 
   void ReadLine() {
     auto self = shared_from_this();
     net::async_read_until(
-        socket_, buffer_, '\n',
+        FSocket, FBuffer, '\n',
         [self](boost::system::error_code ec, size_t length) { self->OnLine(ec, length); });
   }
 
  private:
   void OnLine(boost::system::error_code ec, size_t length) {
     if (ec == net::error::not_found) {
-      answer_ = std::string(kLineTooLong) + "\n";
-      net::async_write(socket_, net::buffer(answer_),
+      FAnswer = std::string(kLineTooLong) + "\n";
+      net::async_write(FSocket, net::buffer(FAnswer),
                        [self = shared_from_this()](boost::system::error_code, size_t) {
                          boost::system::error_code ignored;
-                         self->socket_.close(ignored);
+                         self->FSocket.close(ignored);
                        });
       return;
     }
     if (ec) return;
-    std::string line(net::buffers_begin(buffer_.data()),
-                     net::buffers_begin(buffer_.data()) + static_cast<std::ptrdiff_t>(length) - 1);
-    buffer_.consume(length);
-    answer_ = ExecuteControlLine(device_, line) + "\n";
-    net::async_write(socket_, net::buffer(answer_),
+    std::string line(net::buffers_begin(FBuffer.data()),
+                     net::buffers_begin(FBuffer.data()) + static_cast<std::ptrdiff_t>(length) - 1);
+    FBuffer.consume(length);
+    FAnswer = ExecuteControlLine(FDevice, line) + "\n";
+    net::async_write(FSocket, net::buffer(FAnswer),
                      [self = shared_from_this()](boost::system::error_code write_ec, size_t) {
                        if (!write_ec) self->ReadLine();
                      });
   }
 
-  tcp::socket socket_;
-  SimDevice& device_;
-  net::streambuf buffer_;
-  std::string answer_;
+  tcp::socket FSocket;
+  SimDevice& FDevice;
+  net::streambuf FBuffer;
+  std::string FAnswer;
 };
 
 bool IsLoopback(const net::ip::address& address) {
@@ -136,12 +136,12 @@ struct ControlServer::Impl {
 };
 
 ControlServer::ControlServer(SimDevice& device, const ControlAddress& address)
-    : impl_(std::make_unique<Impl>(device, address)) {}
+    : FImpl(std::make_unique<Impl>(device, address)) {}
 
 ControlServer::~ControlServer() = default;
 
 uint16_t ControlServer::Port() const {
-  return impl_->port;
+  return FImpl->port;
 }
 
 }  // namespace zarvo::devicesim

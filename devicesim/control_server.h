@@ -39,7 +39,7 @@ class ControlServer {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl> FImpl;
 };
 
 }  // namespace zarvo::devicesim

@@ -32,17 +32,17 @@ const std::vector<DemoStep>& DemoRound() {
 }
 
 DemoPlayer::DemoPlayer(SimDevice& device)
-    : device_(device), FOpening(DemoOpening()), FRound(DemoRound()), thread_([this] { Run(); }) {}
+    : FDevice(device), FOpening(DemoOpening()), FRound(DemoRound()), FThread([this] { Run(); }) {}
 
 DemoPlayer::~DemoPlayer() {
-  stop_.Set();
-  thread_.join();
+  FStop.Set();
+  FThread.join();
 }
 
 bool DemoPlayer::Play(const std::vector<DemoStep>& steps) {
   for (const DemoStep& step : steps) {
-    if (stop_.WaitFor(step.delay)) return false;
-    ExecuteControlLine(device_, step.command);
+    if (FStop.WaitFor(step.delay)) return false;
+    ExecuteControlLine(FDevice, step.command);
   }
   return true;
 }

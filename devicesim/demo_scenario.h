@@ -41,14 +41,14 @@ class DemoPlayer {
   // False when the player was stopped before the last step.
   bool Play(const std::vector<DemoStep>& steps);
 
-  SimDevice& device_;
+  SimDevice& FDevice;
   // The player's own copies: the tables are statics of the library, which
   // its unloading or the process's exit may destroy before the player (whose
   // owner was made first) has stopped.
   const std::vector<DemoStep> FOpening;
   const std::vector<DemoStep> FRound;
-  sync::StopSignal stop_;
-  std::thread thread_;
+  sync::StopSignal FStop;
+  std::thread FThread;
 };
 
 }  // namespace zarvo::devicesim

@@ -34,14 +34,14 @@ class Simulation {
  public:
   ~Simulation() {
     // The demo feeds the device, so it stops first.
-    demo_.reset();
-    server_.reset();
+    FDemo.reset();
+    FServer.reset();
   }
 
-  SimDevice& Device() { return device_; }
+  SimDevice& Device() { return FDevice; }
 
   void StartOnce() {
-    std::call_once(started_, [this] {
+    std::call_once(FStarted, [this] {
       if (const char* control = std::getenv(kControlVariable); control && *control) {
         const auto address = ParseControlAddress(control);
         if (!address) {
@@ -49,22 +49,22 @@ class Simulation {
                        kControlVariable, control);
         } else {
           try {
-            server_ = std::make_unique<ControlServer>(device_, *address);
+            FServer = std::make_unique<ControlServer>(FDevice, *address);
           } catch (const std::exception& e) {
             std::fprintf(stderr, "DllZarvoCaller: %s\n", e.what());
           }
         }
       }
       if (const char* demo = std::getenv(kDemoVariable); demo && std::strcmp(demo, "1") == 0)
-        demo_ = std::make_unique<DemoPlayer>(device_);
+        FDemo = std::make_unique<DemoPlayer>(FDevice);
     });
   }
 
  private:
-  SimDevice device_;
-  std::once_flag started_;
-  std::unique_ptr<ControlServer> server_;
-  std::unique_ptr<DemoPlayer> demo_;
+  SimDevice FDevice;
+  std::once_flag FStarted;
+  std::unique_ptr<ControlServer> FServer;
+  std::unique_ptr<DemoPlayer> FDemo;
 };
 
 Simulation& Sim() {

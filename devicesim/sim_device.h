@@ -59,14 +59,14 @@ class SimDevice {
   std::string LineStatus() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::deque<SimEvent> queue_;
-  SimEvent current_;
-  bool connected_ = false;
-  int16_t lines_ = 0;
-  std::string status_digits_;
-  std::string serial_;
-  std::string firmware_;
+  mutable std::mutex FMutex;
+  std::deque<SimEvent> FQueue;
+  SimEvent FCurrent;
+  bool FConnected = false;
+  int16_t FLines = 0;
+  std::string FStatusDigits;
+  std::string FSerial;
+  std::string FFirmware;
   // A scripted answer, and whether a query has been answered with it.
   struct Script {
     std::optional<std::string> text;
@@ -79,8 +79,8 @@ class SimDevice {
       if (used) text.reset();
     }
   };
-  mutable Script scripted_line_number_;
-  mutable Script scripted_line_status_;
+  mutable Script FScriptedLineNumber;
+  mutable Script FScriptedLineStatus;
 };
 
 }  // namespace zarvo::devicesim

@@ -8,17 +8,17 @@ namespace {
 
 class TableResources : public ProgramResources {
  public:
-  explicit TableResources(std::vector<EmbeddedResource> table) : table_(std::move(table)) {}
+  explicit TableResources(std::vector<EmbeddedResource> table) : FTable(std::move(table)) {}
 
   std::optional<std::span<const uint8_t>> Find(std::string_view name) const override {
-    for (const EmbeddedResource& r : table_)
+    for (const EmbeddedResource& r : FTable)
       if (text::EqualsIgnoreAsciiCase(r.name, name))
         return std::span<const uint8_t>(r.begin, static_cast<size_t>(r.end - r.begin));
     return std::nullopt;
   }
 
  private:
-  std::vector<EmbeddedResource> table_;
+  std::vector<EmbeddedResource> FTable;
 };
 
 }  // namespace

@@ -48,11 +48,11 @@ struct RegValue {
 class RegistryError : public std::runtime_error {
  public:
   RegistryError(const std::string& message, long code = 0)
-      : std::runtime_error(message), code_(code) {}
-  long code() const { return code_; }
+      : std::runtime_error(message), FCode(code) {}
+  long code() const { return FCode; }
 
  private:
-  long code_;
+  long FCode;
 };
 
 // An open key. Read-only keys refuse every change with RegistryError, and

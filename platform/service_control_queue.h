@@ -17,23 +17,23 @@ class ServiceControlQueue {
  public:
   void Push(ServiceControl c) {
     {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(c);
+      std::lock_guard lock(FMutex);
+      FQueue.push_back(c);
     }
-    cv_.notify_one();
+    FCv.notify_one();
   }
   ServiceControl Pop() {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [this] { return !queue_.empty(); });
-    const ServiceControl c = queue_.front();
-    queue_.pop_front();
+    std::unique_lock lock(FMutex);
+    FCv.wait(lock, [this] { return !FQueue.empty(); });
+    const ServiceControl c = FQueue.front();
+    FQueue.pop_front();
     return c;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<ServiceControl> queue_;
+  std::mutex FMutex;
+  std::condition_variable FCv;
+  std::deque<ServiceControl> FQueue;
 };
 
 }  // namespace zarvo::platform

@@ -20,33 +20,33 @@ const char* ServiceStateName(ServiceState state) {
 }
 
 ServiceController::ServiceController(ServiceModule& module, ServiceReporter& reporter)
-    : module_(module), reporter_(reporter) {}
+    : FModule(module), FReporter(reporter) {}
 
 ServiceState ServiceController::State() const {
-  std::lock_guard lock(mutex_);
-  return state_;
+  std::lock_guard lock(FMutex);
+  return FState;
 }
 
 void ServiceController::Report(ServiceState state) {
   {
-    std::lock_guard lock(mutex_);
-    state_ = state;
+    std::lock_guard lock(FMutex);
+    FState = state;
   }
-  reporter_.ReportState(state);
+  FReporter.ReportState(state);
 }
 
 bool ServiceController::Run(void (ServiceModule::*hook)(), const char* request,
                             ServiceState previous) {
   std::string error;
   try {
-    (module_.*hook)();
+    (FModule.*hook)();
     return true;
   } catch (const std::exception& e) {
     error = e.what();
   } catch (...) {
     error = "unknown error";
   }
-  reporter_.LogError(std::string("Service failed on ") + request + ": " + error);
+  FReporter.LogError(std::string("Service failed on ") + request + ": " + error);
   Report(previous);
   return false;
 }
@@ -79,7 +79,7 @@ bool ServiceController::Handle(ServiceControl control) {
       Report(ServiceState::Running);
       Run(&ServiceModule::ServiceContinue, "continue", current);
       return true;
-    case ServiceControl::Interrogate: reporter_.ReportState(current); return true;
+    case ServiceControl::Interrogate: FReporter.ReportState(current); return true;
     case ServiceControl::Shutdown:
       Report(ServiceState::StopPending);
       Report(ServiceState::Stopped);

@@ -71,10 +71,10 @@ class ServiceController {
   bool Run(void (ServiceModule::*hook)(), const char* request, ServiceState previous);
   void Report(ServiceState state);
 
-  ServiceModule& module_;
-  ServiceReporter& reporter_;
-  mutable std::mutex mutex_;
-  ServiceState state_ = ServiceState::Stopped;
+  ServiceModule& FModule;
+  ServiceReporter& FReporter;
+  mutable std::mutex FMutex;
+  ServiceState FState = ServiceState::Stopped;
 };
 
 }  // namespace zarvo::platform

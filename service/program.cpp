@@ -38,12 +38,12 @@ int RunServiceProgram() {
   auto registry = platform::OpenMachineRegistry();
   auto adapters = platform::SystemAdapterLister();
   std::shared_ptr<platform::HttpClientFactory> http = platform::SystemHttpClientFactory();
-  CallerIDThreadFactory device_threads(DeviceMonitorParts{
-      platform::SystemLibraryLoader(), platform::SystemGuidGenerator(),
-      [http, &threads](DeviceMonitorHost& host) {
-        return std::make_unique<ServerUplink>(host, threads, http);
-      },
-      platform::SystemWholeFileWriter()});
+  CallerIDThreadFactory device_threads(
+      DeviceMonitorParts{platform::SystemLibraryLoader(), platform::SystemGuidGenerator(),
+                         [http, &threads](DeviceMonitorHost& host) {
+                           return std::make_unique<ServerUplink>(host, threads, http);
+                         },
+                         platform::SystemWholeFileWriter()});
 
   ServiceDependencies deps;
   deps.state = &state;

@@ -14,39 +14,39 @@ using rapidjson::SizeType;
 // and arrays nest deeper than the limit.
 class DepthLimit {
  public:
-  DepthLimit(rapidjson::Document& doc, unsigned max_depth) : doc_(doc), max_depth_(max_depth) {}
+  DepthLimit(rapidjson::Document& doc, unsigned max_depth) : FDoc(doc), FMaxDepth(max_depth) {}
 
-  bool Null() { return doc_.Null(); }
-  bool Bool(bool b) { return doc_.Bool(b); }
-  bool Int(int i) { return doc_.Int(i); }
-  bool Uint(unsigned u) { return doc_.Uint(u); }
-  bool Int64(int64_t i) { return doc_.Int64(i); }
-  bool Uint64(uint64_t u) { return doc_.Uint64(u); }
-  bool Double(double d) { return doc_.Double(d); }
+  bool Null() { return FDoc.Null(); }
+  bool Bool(bool b) { return FDoc.Bool(b); }
+  bool Int(int i) { return FDoc.Int(i); }
+  bool Uint(unsigned u) { return FDoc.Uint(u); }
+  bool Int64(int64_t i) { return FDoc.Int64(i); }
+  bool Uint64(uint64_t u) { return FDoc.Uint64(u); }
+  bool Double(double d) { return FDoc.Double(d); }
   bool RawNumber(const char* str, SizeType length, bool copy) {
-    return doc_.RawNumber(str, length, copy);
+    return FDoc.RawNumber(str, length, copy);
   }
   bool String(const char* str, SizeType length, bool copy) {
-    return doc_.String(str, length, copy);
+    return FDoc.String(str, length, copy);
   }
-  bool Key(const char* str, SizeType length, bool copy) { return doc_.Key(str, length, copy); }
-  bool StartObject() { return Enter() && doc_.StartObject(); }
+  bool Key(const char* str, SizeType length, bool copy) { return FDoc.Key(str, length, copy); }
+  bool StartObject() { return Enter() && FDoc.StartObject(); }
   bool EndObject(SizeType count) {
-    --depth_;
-    return doc_.EndObject(count);
+    --FDepth;
+    return FDoc.EndObject(count);
   }
-  bool StartArray() { return Enter() && doc_.StartArray(); }
+  bool StartArray() { return Enter() && FDoc.StartArray(); }
   bool EndArray(SizeType count) {
-    --depth_;
-    return doc_.EndArray(count);
+    --FDepth;
+    return FDoc.EndArray(count);
   }
 
  private:
-  bool Enter() { return ++depth_ <= max_depth_; }
+  bool Enter() { return ++FDepth <= FMaxDepth; }
 
-  rapidjson::Document& doc_;
-  const unsigned max_depth_;
-  unsigned depth_ = 0;
+  rapidjson::Document& FDoc;
+  const unsigned FMaxDepth;
+  unsigned FDepth = 0;
 };
 
 }  // namespace

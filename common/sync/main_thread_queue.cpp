@@ -10,19 +10,19 @@ constexpr std::chrono::milliseconds kRecheck{5};
 
 void MainThreadQueue::Post(std::function<void()> task) {
   {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    std::lock_guard lock(FMutex);
+    FTasks.push_back(std::move(task));
   }
-  cv_.notify_all();
+  FCv.notify_all();
 }
 
 void MainThreadQueue::Run() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(FMutex);
   while (true) {
-    cv_.wait(lock, [this] { return quit_ || !tasks_.empty(); });
-    if (quit_) return;
-    auto task = std::move(tasks_.front());
-    tasks_.pop_front();
+    FCv.wait(lock, [this] { return FQuit || !FTasks.empty(); });
+    if (FQuit) return;
+    auto task = std::move(FTasks.front());
+    FTasks.pop_front();
     lock.unlock();
     task();
     task = nullptr;  // captured references go before the next task runs
@@ -32,10 +32,10 @@ void MainThreadQueue::Run() {
 
 void MainThreadQueue::Quit() {
   {
-    std::lock_guard lock(mutex_);
-    quit_ = true;
+    std::lock_guard lock(FMutex);
+    FQuit = true;
   }
-  cv_.notify_all();
+  FCv.notify_all();
 }
 
 size_t MainThreadQueue::RunPending() {
@@ -43,10 +43,10 @@ size_t MainThreadQueue::RunPending() {
   while (true) {
     std::function<void()> task;
     {
-      std::lock_guard lock(mutex_);
-      if (tasks_.empty()) return count;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      std::lock_guard lock(FMutex);
+      if (FTasks.empty()) return count;
+      task = std::move(FTasks.front());
+      FTasks.pop_front();
     }
     task();
     ++count;
@@ -62,9 +62,9 @@ bool MainThreadQueue::RunUntil(const std::function<bool()>& done,
     if (std::chrono::steady_clock::now() >= deadline) return false;
     // `done` may turn true without a task (another thread's doing), so it
     // is looked at again after a short wait as well.
-    std::unique_lock lock(mutex_);
-    cv_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kRecheck),
-                   [this] { return !tasks_.empty(); });
+    std::unique_lock lock(FMutex);
+    FCv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kRecheck),
+                   [this] { return !FTasks.empty(); });
   }
 }
 

@@ -24,10 +24,10 @@ class MainThreadQueue {
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> tasks_;
-  bool quit_ = false;
+  std::mutex FMutex;
+  std::condition_variable FCv;
+  std::deque<std::function<void()>> FTasks;
+  bool FQuit = false;
 };
 
 }  // namespace zarvo::sync

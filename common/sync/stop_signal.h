@@ -14,25 +14,25 @@ class StopSignal {
  public:
   void Set() {
     {
-      std::lock_guard lock(mutex_);
-      set_ = true;
+      std::lock_guard lock(FMutex);
+      FSet = true;
     }
-    cv_.notify_all();
+    FCv.notify_all();
   }
   bool IsSet() const {
-    std::lock_guard lock(mutex_);
-    return set_;
+    std::lock_guard lock(FMutex);
+    return FSet;
   }
   // Waits up to `d`; true when the signal is (or becomes) set.
   bool WaitFor(std::chrono::milliseconds d) const {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, d, [this] { return set_; });
+    std::unique_lock lock(FMutex);
+    return FCv.wait_for(lock, d, [this] { return FSet; });
   }
 
  private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable cv_;
-  bool set_ = false;
+  mutable std::mutex FMutex;
+  mutable std::condition_variable FCv;
+  bool FSet = false;
 };
 
 }  // namespace zarvo::sync

@@ -9,13 +9,13 @@ namespace zarvo::sync {
 ThreadRunner::~ThreadRunner() = default;
 
 void ThreadRunner::Start(std::shared_ptr<WorkerThread> thread) {
-  ++live_;
+  ++FLive;
   WorkerThread* raw = thread.get();
   // The thread's own reference is handed on to the main queue when the body
   // returns; after that the running thread touches nothing of the object.
-  std::lock_guard started(raw->start_mutex_);
-  raw->thread_ = std::thread([this, self = std::move(thread)]() mutable {
-    { std::lock_guard wait_for_start(self->start_mutex_); }
+  std::lock_guard started(raw->FStartMutex);
+  raw->FThread = std::thread([this, self = std::move(thread)]() mutable {
+    { std::lock_guard wait_for_start(self->FStartMutex); }
     try {
       self->Execute();
     } catch (const std::exception& e) {
@@ -28,21 +28,21 @@ void ThreadRunner::Start(std::shared_ptr<WorkerThread> thread) {
 }
 
 void ThreadRunner::Finished(std::shared_ptr<WorkerThread> thread) {
-  main_queue_.Post([this, thread = std::move(thread)]() mutable {
-    if (thread->on_terminate_) thread->on_terminate_();
-    thread->on_terminate_ = nullptr;  // handlers may hold references back
-    if (thread->thread_.joinable()) thread->thread_.join();
+  FMainQueue.Post([this, thread = std::move(thread)]() mutable {
+    if (thread->FOnTerminate) thread->FOnTerminate();
+    thread->FOnTerminate = nullptr;  // handlers may hold references back
+    if (thread->FThread.joinable()) thread->FThread.join();
     thread.reset();
-    --live_;
+    --FLive;
   });
 }
 
 size_t ThreadRunner::LiveCount() const {
-  return live_.load();
+  return FLive.load();
 }
 
 bool ThreadRunner::WaitAllReleased(std::chrono::milliseconds timeout) {
-  return main_queue_.RunUntil([this] { return live_.load() == 0; }, timeout);
+  return FMainQueue.RunUntil([this] { return FLive.load() == 0; }, timeout);
 }
 
 }  // namespace zarvo::sync

@@ -30,13 +30,13 @@ class WorkerThread {
   WorkerThread& operator=(const WorkerThread&) = delete;
 
   // Asks the body to end at its next check; cuts its waits short.
-  void Terminate() { stop_.Set(); }
-  bool Terminated() const { return stop_.IsSet(); }
+  void Terminate() { FStop.Set(); }
+  bool Terminated() const { return FStop.IsSet(); }
   // For waits that a termination request must end early.
-  const StopSignal& StopRequest() const { return stop_; }
+  const StopSignal& StopRequest() const { return FStop; }
 
   // Runs on the main thread after the body has returned.
-  void SetOnTerminate(std::function<void()> handler) { on_terminate_ = std::move(handler); }
+  void SetOnTerminate(std::function<void()> handler) { FOnTerminate = std::move(handler); }
 
  protected:
   WorkerThread() = default;
@@ -44,16 +44,16 @@ class WorkerThread {
 
  private:
   friend class ThreadRunner;
-  StopSignal stop_;
-  std::function<void()> on_terminate_;
-  std::mutex start_mutex_;  // held until thread_ is assigned
-  std::thread thread_;
+  StopSignal FStop;
+  std::function<void()> FOnTerminate;
+  std::mutex FStartMutex;  // held until FThread is assigned
+  std::thread FThread;
 };
 
 // Starts worker threads and keeps count of those not yet released.
 class ThreadRunner {
  public:
-  explicit ThreadRunner(MainThreadQueue& main_queue) : main_queue_(main_queue) {}
+  explicit ThreadRunner(MainThreadQueue& main_queue) : FMainQueue(main_queue) {}
   ~ThreadRunner();
 
   // Starts `thread` at once. Its end handler (if any) later runs on the
@@ -68,8 +68,8 @@ class ThreadRunner {
  private:
   void Finished(std::shared_ptr<WorkerThread> thread);
 
-  MainThreadQueue& main_queue_;
-  std::atomic<size_t> live_{0};
+  MainThreadQueue& FMainQueue;
+  std::atomic<size_t> FLive{0};
 };
 
 }  // namespace zarvo::sync

@@ -17,12 +17,12 @@ namespace {
 
 class PosixLibrary : public DynamicLibrary {
  public:
-  explicit PosixLibrary(void* handle) : handle_(handle) {}
-  ~PosixLibrary() override { ::dlclose(handle_); }
-  void* Resolve(const char* name) override { return ::dlsym(handle_, name); }
+  explicit PosixLibrary(void* handle) : FHandle(handle) {}
+  ~PosixLibrary() override { ::dlclose(FHandle); }
+  void* Resolve(const char* name) override { return ::dlsym(FHandle, name); }
 
  private:
-  void* handle_;
+  void* FHandle;
 };
 
 std::string SharedObjectName(const std::string& bare_name) {

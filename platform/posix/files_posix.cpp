@@ -11,20 +11,20 @@ namespace {
 
 class PosixAppendFile : public AppendFile {
  public:
-  explicit PosixAppendFile(int fd) : fd_(fd) {}
+  explicit PosixAppendFile(int fd) : FFd(fd) {}
   ~PosixAppendFile() override { Close(); }
 
   bool Write(std::string_view bytes) override {
-    return fd_ >= 0 && posix::WriteAll(fd_, bytes.data(), bytes.size());
+    return FFd >= 0 && posix::WriteAll(FFd, bytes.data(), bytes.size());
   }
 
   void Close() override {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
   }
 
  private:
-  int fd_;
+  int FFd;
 };
 
 }  // namespace

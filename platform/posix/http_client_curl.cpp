@@ -76,17 +76,17 @@ class IdleWatch {
     curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
     const auto now = std::chrono::steady_clock::now();
     const curl_off_t moved = request_bytes + header_bytes + uploaded + downloaded;
-    if (request_bytes == 0 || moved != moved_) {
-      moved_ = moved;
-      last_activity_ = now;
+    if (request_bytes == 0 || moved != FMoved) {
+      FMoved = moved;
+      FLastActivity = now;
       return false;
     }
-    return now - last_activity_ >= limit;
+    return now - FLastActivity >= limit;
   }
 
  private:
-  curl_off_t moved_ = -1;
-  std::chrono::steady_clock::time_point last_activity_ = std::chrono::steady_clock::now();
+  curl_off_t FMoved = -1;
+  std::chrono::steady_clock::time_point FLastActivity = std::chrono::steady_clock::now();
 };
 
 class HeaderList {
@@ -94,24 +94,24 @@ class HeaderList {
   HeaderList() = default;
   HeaderList(const HeaderList&) = delete;
   HeaderList& operator=(const HeaderList&) = delete;
-  ~HeaderList() { curl_slist_free_all(list_); }
+  ~HeaderList() { curl_slist_free_all(FList); }
   void Add(const std::string& line) {
-    curl_slist* grown = curl_slist_append(list_, line.c_str());
+    curl_slist* grown = curl_slist_append(FList, line.c_str());
     if (grown == nullptr) throw std::bad_alloc();
-    list_ = grown;
+    FList = grown;
   }
-  curl_slist* get() const { return list_; }
+  curl_slist* get() const { return FList; }
 
  private:
-  curl_slist* list_ = nullptr;
+  curl_slist* FList = nullptr;
 };
 
 class CurlHttpClient : public HttpClient {
  public:
-  explicit CurlHttpClient(std::string ca_file) : ca_file_(std::move(ca_file)) {
-    easy_ = curl_easy_init();
-    multi_ = curl_multi_init();
-    if (easy_ == nullptr || multi_ == nullptr) {
+  explicit CurlHttpClient(std::string ca_file) : FCaFile(std::move(ca_file)) {
+    FEasy = curl_easy_init();
+    FMulti = curl_multi_init();
+    if (FEasy == nullptr || FMulti == nullptr) {
       Release();
       throw std::runtime_error("libcurl handles could not be created");
     }
@@ -127,7 +127,7 @@ class CurlHttpClient : public HttpClient {
     char error_text[CURL_ERROR_SIZE] = {};
     Configure(request, transfer, headers, error_text);
 
-    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+    if (curl_multi_add_handle(FMulti, FEasy) != CURLM_OK) {
       result.error = "the transfer could not be started";
       return result;
     }
@@ -137,13 +137,13 @@ class CurlHttpClient : public HttpClient {
     IdleWatch idle;
     while (!finished) {
       int running = 0;
-      if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      if (curl_multi_perform(FMulti, &running) != CURLM_OK) {
         code = CURLE_FAILED_INIT;
         break;
       }
       int queued = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
+      while (CURLMsg* message = curl_multi_info_read(FMulti, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == FEasy) {
           code = message->data.result;
           finished = true;
         }
@@ -155,17 +155,16 @@ class CurlHttpClient : public HttpClient {
         transfer.aborted = true;
         break;
       }
-      if (idle.TimedOut(easy_, request.read_timeout)) {
+      if (idle.TimedOut(FEasy, request.read_timeout)) {
         read_timed_out = true;
         break;
       }
-      curl_multi_poll(multi_, nullptr, 0, static_cast<int>(kHttpAbortCheckPeriod.count()),
-                      nullptr);
+      curl_multi_poll(FMulti, nullptr, 0, static_cast<int>(kHttpAbortCheckPeriod.count()), nullptr);
     }
-    curl_multi_remove_handle(multi_, easy_);
+    curl_multi_remove_handle(FMulti, FEasy);
 
     long status = 0;
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(FEasy, CURLINFO_RESPONSE_CODE, &status);
     if (transfer.aborted) {
       result.aborted = true;
       result.error = "aborted";
@@ -180,49 +179,49 @@ class CurlHttpClient : public HttpClient {
     }
     // The handle keeps its connections but must not keep pointers into
     // this call's stack.
-    curl_easy_reset(easy_);
+    curl_easy_reset(FEasy);
     return result;
   }
 
  private:
   void Configure(const HttpClientRequest& request, Transfer& transfer, HeaderList& headers,
                  char* error_text) {
-    curl_easy_reset(easy_);
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_reset(FEasy);
+    curl_easy_setopt(FEasy, CURLOPT_ERRORBUFFER, error_text);
     // libcurl refuses a URL with a blank or a non-ASCII letter; the
     // address is made valid here exactly as the Windows client makes it.
-    curl_easy_setopt(easy_, CURLOPT_URL, text::EncodeURL(request.url).c_str());
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(FEasy, CURLOPT_URL, text::EncodeURL(request.url).c_str());
+    curl_easy_setopt(FEasy, CURLOPT_NOSIGNAL, 1L);
     // The service takes no settings from its environment: the proxy
     // variables libcurl would obey are switched off (the Windows client
     // opens without a proxy too).
-    curl_easy_setopt(easy_, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy_, CURLOPT_SSLVERSION,
+    curl_easy_setopt(FEasy, CURLOPT_PROXY, "");
+    curl_easy_setopt(FEasy, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(FEasy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(FEasy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(FEasy, CURLOPT_SSLVERSION,
                      static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
                          static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_3));
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!ca_file_.empty()) {
-      curl_easy_setopt(easy_, CURLOPT_CAINFO, ca_file_.c_str());
-      curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(FEasy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(FEasy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!FCaFile.empty()) {
+      curl_easy_setopt(FEasy, CURLOPT_CAINFO, FCaFile.c_str());
+      curl_easy_setopt(FEasy, CURLOPT_CAPATH, nullptr);
     }
 
-    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
+    curl_easy_setopt(FEasy, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max<int64_t>(1, request.connect_timeout.count())));
     // The read time-out: the transfer fails once less than one byte a
     // second has moved for that many seconds.
     const auto read_seconds = std::max<int64_t>(1, (request.read_timeout.count() + 999) / 1000);
-    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(read_seconds));
+    curl_easy_setopt(FEasy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(FEasy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(read_seconds));
 
-    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(FEasy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(FEasy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(FEasy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(FEasy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(FEasy, CURLOPT_WRITEDATA, &transfer);
 
     if (request.basic_auth) {
       headers.Add("Authorization: " + BasicAuthorizationValue(*request.basic_auth));
@@ -232,44 +231,44 @@ class CurlHttpClient : public HttpClient {
 
     if (request.body) {
       headers.Add(kNoExpect);
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE,
+      curl_easy_setopt(FEasy, CURLOPT_POSTFIELDSIZE_LARGE,
                        static_cast<curl_off_t>(request.body->size()));
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request.body->data());
+      curl_easy_setopt(FEasy, CURLOPT_POSTFIELDS, request.body->data());
       if (request.method != "POST")
-        curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl_easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     } else if (request.method == "GET") {
-      curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(FEasy, CURLOPT_HTTPGET, 1L);
     } else {
-      curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      curl_easy_setopt(FEasy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(FEasy, CURLOPT_HTTPHEADER, headers.get());
   }
 
   void Release() {
-    if (multi_ != nullptr) curl_multi_cleanup(multi_);
-    if (easy_ != nullptr) curl_easy_cleanup(easy_);
-    multi_ = nullptr;
-    easy_ = nullptr;
+    if (FMulti != nullptr) curl_multi_cleanup(FMulti);
+    if (FEasy != nullptr) curl_easy_cleanup(FEasy);
+    FMulti = nullptr;
+    FEasy = nullptr;
   }
 
-  const std::string ca_file_;  // empty: the system's trusted certificates
-  CURL* easy_ = nullptr;
-  CURLM* multi_ = nullptr;
+  const std::string FCaFile;  // empty: the system's trusted certificates
+  CURL* FEasy = nullptr;
+  CURLM* FMulti = nullptr;
 };
 
 class CurlHttpClientFactory : public HttpClientFactory {
  public:
   // libcurl is set up here, before any client exists: the factories are
   // made on the main thread, the clients in the upload threads.
-  explicit CurlHttpClientFactory(std::string ca_file) : ca_file_(std::move(ca_file)) {
+  explicit CurlHttpClientFactory(std::string ca_file) : FCaFile(std::move(ca_file)) {
     InitialiseCurlOnce();
   }
   std::unique_ptr<HttpClient> Create() override {
-    return std::make_unique<CurlHttpClient>(ca_file_);
+    return std::make_unique<CurlHttpClient>(FCaFile);
   }
 
  private:
-  const std::string ca_file_;
+  const std::string FCaFile;
 };
 
 }  // namespace

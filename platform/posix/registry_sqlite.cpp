@@ -147,58 +147,58 @@ class StoreError : public RegistryError {
 // constant, names and data only ever travel as parameters.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (::sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+  Statement(sqlite3* db, const char* sql) : FDb(db) {
+    if (::sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr) != SQLITE_OK)
       ThrowStoreError(db, "cannot prepare a statement");
   }
-  ~Statement() { ::sqlite3_finalize(stmt_); }
+  ~Statement() { ::sqlite3_finalize(FStmt); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
   Statement& Bind(int index, int64_t value) {
-    Check(::sqlite3_bind_int64(stmt_, index, value));
+    Check(::sqlite3_bind_int64(FStmt, index, value));
     return *this;
   }
   Statement& Bind(int index, const std::string& text) {
-    Check(::sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+    Check(::sqlite3_bind_text(FStmt, index, text.data(), static_cast<int>(text.size()),
                               SQLITE_TRANSIENT));
     return *this;
   }
   Statement& Bind(int index, const std::vector<uint8_t>& blob) {
     // A zero-length blob must still be a blob, never NULL.
     static const uint8_t kEmpty = 0;
-    Check(::sqlite3_bind_blob(stmt_, index, blob.empty() ? &kEmpty : blob.data(),
+    Check(::sqlite3_bind_blob(FStmt, index, blob.empty() ? &kEmpty : blob.data(),
                               static_cast<int>(blob.size()), SQLITE_TRANSIENT));
     return *this;
   }
 
   // True while a row is available.
   bool Step() {
-    const int rc = ::sqlite3_step(stmt_);
+    const int rc = ::sqlite3_step(FStmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    ThrowStoreError(db_, "statement failed");
+    ThrowStoreError(FDb, "statement failed");
   }
 
-  int64_t Int(int column) { return ::sqlite3_column_int64(stmt_, column); }
+  int64_t Int(int column) { return ::sqlite3_column_int64(FStmt, column); }
   std::string Text(int column) {
-    const auto* p = ::sqlite3_column_text(stmt_, column);
+    const auto* p = ::sqlite3_column_text(FStmt, column);
     return std::string(reinterpret_cast<const char*>(p),
-                       static_cast<size_t>(::sqlite3_column_bytes(stmt_, column)));
+                       static_cast<size_t>(::sqlite3_column_bytes(FStmt, column)));
   }
   std::vector<uint8_t> Blob(int column) {
-    const auto* p = static_cast<const uint8_t*>(::sqlite3_column_blob(stmt_, column));
-    const int size = ::sqlite3_column_bytes(stmt_, column);
+    const auto* p = static_cast<const uint8_t*>(::sqlite3_column_blob(FStmt, column));
+    const int size = ::sqlite3_column_bytes(FStmt, column);
     return p == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(p, p + size);
   }
 
  private:
   void Check(int rc) {
-    if (rc != SQLITE_OK) ThrowStoreError(db_, "cannot bind a parameter");
+    if (rc != SQLITE_OK) ThrowStoreError(FDb, "cannot bind a parameter");
   }
 
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
+  sqlite3* FDb;
+  sqlite3_stmt* FStmt = nullptr;
 };
 
 void Exec(sqlite3* db, const char* sql, const char* what) {
@@ -210,24 +210,24 @@ void Exec(sqlite3* db, const char* sql, const char* what) {
 // later can fail with SQLITE_BUSY without waiting.
 class Transaction {
  public:
-  Transaction(sqlite3* db, bool write) : db_(db) {
+  Transaction(sqlite3* db, bool write) : FDb(db) {
     Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN", "cannot begin a transaction");
   }
-  Transaction(Transaction&& other) noexcept : db_(other.db_), done_(other.done_) {
-    other.done_ = true;
+  Transaction(Transaction&& other) noexcept : FDb(other.FDb), FDone(other.FDone) {
+    other.FDone = true;
   }
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction() {
-    if (!done_) ::sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!FDone) ::sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   void Commit() {
-    Exec(db_, "COMMIT", "cannot commit");
-    done_ = true;
+    Exec(FDb, "COMMIT", "cannot commit");
+    FDone = true;
   }
 
  private:
-  sqlite3* db_;
-  bool done_ = false;
+  sqlite3* FDb;
+  bool FDone = false;
 };
 
 // ---- the store -------------------------------------------------------------
@@ -275,9 +275,9 @@ class Connection {
     return std::make_shared<Connection>(std::move(db), mode != OpenMode::ReadOnly);
   }
 
-  Connection(DbHandle db, bool writable) : db_(std::move(db)), writable_(writable) {}
-  sqlite3* get() const { return db_.get(); }
-  bool writable() const { return writable_; }
+  Connection(DbHandle db, bool writable) : FDb(std::move(db)), FWritable(writable) {}
+  sqlite3* get() const { return FDb.get(); }
+  bool writable() const { return FWritable; }
 
   // 0 for a file without our tables (new or empty).
   int SchemaVersion() {
@@ -336,56 +336,56 @@ class Connection {
   int Changes() { return ::sqlite3_changes(get()); }
 
  private:
-  DbHandle db_;
-  bool writable_;
+  DbHandle FDb;
+  bool FWritable;
 };
 
 class SqliteKey final : public RegistryKey {
  public:
-  SqliteKey(std::shared_ptr<Connection> db, int64_t id) : db_(std::move(db)), id_(id) {}
+  SqliteKey(std::shared_ptr<Connection> db, int64_t id) : FDb(std::move(db)), FId(id) {}
 
   bool ValueExists(const std::string& name) override {
-    Statement s(db_->get(), "SELECT 1 FROM vals WHERE key = ?1 AND fold = ?2");
-    return s.Bind(1, id_).Bind(2, FoldName(name)).Step();
+    Statement s(FDb->get(), "SELECT 1 FROM vals WHERE key = ?1 AND fold = ?2");
+    return s.Bind(1, FId).Bind(2, FoldName(name)).Step();
   }
 
   std::optional<RegValue> QueryValue(const std::string& name) override {
-    Statement s(db_->get(), "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
-    if (!s.Bind(1, id_).Bind(2, FoldName(name)).Step()) return std::nullopt;
+    Statement s(FDb->get(), "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
+    if (!s.Bind(1, FId).Bind(2, FoldName(name)).Step()) return std::nullopt;
     return RegValue{static_cast<RegType>(s.Int(0)), s.Blob(1)};
   }
 
   void SetValue(const std::string& name, const RegValue& value) override {
     Transaction t = BeginWrite("set the value '" + name + "'");
     // Overwriting keeps the value's place and first spelling.
-    Statement s(db_->get(),
+    Statement s(FDb->get(),
                 "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                 "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-    s.Bind(1, id_).Bind(2, name).Bind(3, FoldName(name));
+    s.Bind(1, FId).Bind(2, name).Bind(3, FoldName(name));
     s.Bind(4, static_cast<int64_t>(value.type)).Bind(5, value.data).Step();
     t.Commit();
   }
 
   bool DeleteValue(const std::string& name) override {
     Transaction t = BeginWrite("delete the value '" + name + "'");
-    Statement s(db_->get(), "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
-    s.Bind(1, id_).Bind(2, FoldName(name)).Step();
-    const bool deleted = db_->Changes() > 0;
+    Statement s(FDb->get(), "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+    s.Bind(1, FId).Bind(2, FoldName(name)).Step();
+    const bool deleted = FDb->Changes() > 0;
     t.Commit();
     return deleted;
   }
 
   std::vector<std::string> ValueNames() override {
-    Statement s(db_->get(), "SELECT name FROM vals WHERE key = ?1 ORDER BY seq");
-    s.Bind(1, id_);
+    Statement s(FDb->get(), "SELECT name FROM vals WHERE key = ?1 ORDER BY seq");
+    s.Bind(1, FId);
     std::vector<std::string> names;
     while (s.Step()) names.push_back(s.Text(0));
     return names;
   }
 
   std::vector<std::string> SubKeyNames() override {
-    Statement s(db_->get(), "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold");
-    s.Bind(1, id_);
+    Statement s(FDb->get(), "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold");
+    s.Bind(1, FId);
     std::vector<std::string> names;
     while (s.Step()) names.push_back(s.Text(0));
     return names;
@@ -393,16 +393,16 @@ class SqliteKey final : public RegistryKey {
 
  private:
   Transaction BeginWrite(const std::string& what) {
-    if (!db_->writable())
+    if (!FDb->writable())
       throw RegistryError("cannot " + what + ": the key is open read-only", kErrorAccessDenied);
-    Transaction t(db_->get(), true);
-    if (!db_->KeyAlive(id_))
+    Transaction t(FDb->get(), true);
+    if (!FDb->KeyAlive(FId))
       throw RegistryError("cannot " + what + ": the key has been deleted", kErrorKeyDeleted);
     return t;
   }
 
-  std::shared_ptr<Connection> db_;
-  int64_t id_;
+  std::shared_ptr<Connection> FDb;
+  int64_t FId;
 };
 
 class SqliteRegistry final : public Registry {

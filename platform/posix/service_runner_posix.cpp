@@ -25,8 +25,8 @@ sigset_t ControlSignals() {
 
 class SystemdReporter : public ServiceReporter {
  public:
-  explicit SystemdReporter(const std::string& name) : name_(name) {
-    ::openlog(name_.c_str(), LOG_PID, LOG_DAEMON);
+  explicit SystemdReporter(const std::string& name) : FName(name) {
+    ::openlog(FName.c_str(), LOG_PID, LOG_DAEMON);
   }
   ~SystemdReporter() override { ::closelog(); }
 
@@ -38,16 +38,16 @@ class SystemdReporter : public ServiceReporter {
       default: break;
     }
     ::sd_notify(0, message.c_str());
-    std::fprintf(stderr, "%s: %s\n", name_.c_str(), ServiceStateName(state));
+    std::fprintf(stderr, "%s: %s\n", FName.c_str(), ServiceStateName(state));
   }
 
   void LogError(const std::string& text) override {
     ::syslog(LOG_ERR, "%s", text.c_str());
-    std::fprintf(stderr, "%s: %s\n", name_.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", FName.c_str(), text.c_str());
   }
 
  private:
-  std::string name_;
+  std::string FName;
 };
 
 }  // namespace

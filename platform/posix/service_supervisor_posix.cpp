@@ -193,29 +193,27 @@ std::string AbsoluteRoot() {
 class SupervisedService : public ServiceHandle {
  public:
   SupervisedService(std::string folder, std::string name, std::shared_ptr<Clock> clock)
-      : record_(JoinPath(folder, name)),
-        pid_file_(record_ + kPidSuffix),
-        clock_(std::move(clock)) {}
+      : FRecord(JoinPath(folder, name)), FPidFile(FRecord + kPidSuffix), FClock(std::move(clock)) {}
 
   long QueryStatus(ServiceStatus& status) override {
     status = ServiceStatus{};
     const auto running = RunningProcess();
     if (!running) {
-      stop_requested_.reset();
-      ::unlink(pid_file_.c_str());
+      FStopRequested.reset();
+      ::unlink(FPidFile.c_str());
       status.state = ServiceState::Stopped;
       return kErrorSuccess;
     }
-    if (!stop_requested_) {
+    if (!FStopRequested) {
       status.state = ServiceState::Running;
       return kErrorSuccess;
     }
     status.state = ServiceState::StopPending;
     status.wait_hint_ms = kSupervisorStopWaitHintMs;
-    if (clock_->Monotonic() - *stop_requested_ <
+    if (FClock->Monotonic() - *FStopRequested <
         std::chrono::milliseconds(kSupervisorStopWaitHintMs))
-      ++checkpoint_;
-    status.checkpoint = checkpoint_;
+      ++FCheckpoint;
+    status.checkpoint = FCheckpoint;
     return kErrorSuccess;
   }
 
@@ -229,38 +227,38 @@ class SupervisedService : public ServiceHandle {
       QueryStatus(status);
       return ErrorFromErrno(errno);
     }
-    if (!stop_requested_) {
-      stop_requested_ = clock_->Monotonic();
-      checkpoint_ = 0;
+    if (!FStopRequested) {
+      FStopRequested = FClock->Monotonic();
+      FCheckpoint = 0;
     }
     return QueryStatus(status);
   }
 
   long Start() override {
-    if (!Exists(record_)) return kErrorServiceMarkedForDelete;
+    if (!Exists(FRecord)) return kErrorServiceMarkedForDelete;
     if (RunningProcess()) return kErrorServiceAlreadyRunning;
-    const auto program = RecordField(record_, kProgramField);
+    const auto program = RecordField(FRecord, kProgramField);
     if (!program) return kErrorServiceDoesNotExist;
     ProcessId started;
     const long error = SpawnDetached(*program, AbsoluteRoot(), started);
     if (error != kErrorSuccess) return error;
-    stop_requested_.reset();
-    if (!WriteFileAtomically(pid_file_, std::to_string(started.pid) + " " +
-                                            std::to_string(started.start_time) + "\n"))
+    FStopRequested.reset();
+    if (!WriteFileAtomically(FPidFile, std::to_string(started.pid) + " " +
+                                           std::to_string(started.start_time) + "\n"))
       return kErrorAccessDenied;
     return kErrorSuccess;
   }
 
   long Delete() override {
-    if (!Exists(record_)) return kErrorServiceMarkedForDelete;
-    if (::unlink(record_.c_str()) != 0) return ErrorFromErrno(errno);
-    if (!RunningProcess()) ::unlink(pid_file_.c_str());
+    if (!Exists(FRecord)) return kErrorServiceMarkedForDelete;
+    if (::unlink(FRecord.c_str()) != 0) return ErrorFromErrno(errno);
+    if (!RunningProcess()) ::unlink(FPidFile.c_str());
     return kErrorSuccess;
   }
 
  private:
   std::optional<ProcessId> RunningProcess() const {
-    std::ifstream in(pid_file_);
+    std::ifstream in(FPidFile);
     ProcessId id;
     if (!(in >> id.pid >> id.start_time) || id.pid <= 1) return std::nullopt;
     const auto start_time = LiveStartTime(id.pid);
@@ -268,25 +266,25 @@ class SupervisedService : public ServiceHandle {
     return id;
   }
 
-  std::string record_;
-  std::string pid_file_;
-  std::shared_ptr<Clock> clock_;
-  std::optional<std::chrono::steady_clock::time_point> stop_requested_;
-  uint32_t checkpoint_ = 0;
+  std::string FRecord;
+  std::string FPidFile;
+  std::shared_ptr<Clock> FClock;
+  std::optional<std::chrono::steady_clock::time_point> FStopRequested;
+  uint32_t FCheckpoint = 0;
 };
 
 class SupervisorConnection : public ServiceManagerHandle {
  public:
   SupervisorConnection(std::string folder, std::shared_ptr<Clock> clock)
-      : folder_(std::move(folder)), clock_(std::move(clock)) {}
+      : FFolder(std::move(folder)), FClock(std::move(clock)) {}
 
   std::unique_ptr<ServiceHandle> OpenService(const std::string& name, long& error) override {
-    if (!ValidName(name) || !Exists(JoinPath(folder_, name))) {
+    if (!ValidName(name) || !Exists(JoinPath(FFolder, name))) {
       error = kErrorServiceDoesNotExist;
       return nullptr;
     }
     error = kErrorSuccess;
-    return std::make_unique<SupervisedService>(folder_, name, clock_);
+    return std::make_unique<SupervisedService>(FFolder, name, FClock);
   }
 
   std::unique_ptr<ServiceHandle> CreateService(const ServiceConfig& config, long& error) override {
@@ -297,12 +295,12 @@ class SupervisorConnection : public ServiceManagerHandle {
       error = kErrorInvalidParameter;
       return nullptr;
     }
-    const std::string record = JoinPath(folder_, config.service_name);
+    const std::string record = JoinPath(FFolder, config.service_name);
     if (Exists(record)) {
       error = kErrorServiceExists;
       return nullptr;
     }
-    if (const int folder_error = MakeFolders(folder_, kFolderMode); folder_error != 0) {
+    if (const int folder_error = MakeFolders(FFolder, kFolderMode); folder_error != 0) {
       error = ErrorFromErrno(folder_error);
       return nullptr;
     }
@@ -315,7 +313,7 @@ class SupervisorConnection : public ServiceManagerHandle {
       return nullptr;
     }
     error = kErrorSuccess;
-    return std::make_unique<SupervisedService>(folder_, config.service_name, clock_);
+    return std::make_unique<SupervisedService>(FFolder, config.service_name, FClock);
   }
 
  private:
@@ -326,23 +324,23 @@ class SupervisorConnection : public ServiceManagerHandle {
            name != ".." && !name.ends_with(kPidSuffix) && !name.ends_with(".tmp");
   }
 
-  std::string folder_;
-  std::shared_ptr<Clock> clock_;
+  std::string FFolder;
+  std::shared_ptr<Clock> FClock;
 };
 
 class ProcessSupervisor : public ServiceControlManager {
  public:
   ProcessSupervisor(std::string folder, std::shared_ptr<Clock> clock)
-      : folder_(std::move(folder)), clock_(std::move(clock)) {}
+      : FFolder(std::move(folder)), FClock(std::move(clock)) {}
 
   std::unique_ptr<ServiceManagerHandle> Open(long& error) override {
     error = kErrorSuccess;
-    return std::make_unique<SupervisorConnection>(folder_, clock_);
+    return std::make_unique<SupervisorConnection>(FFolder, FClock);
   }
 
  private:
-  std::string folder_;
-  std::shared_ptr<Clock> clock_;
+  std::string FFolder;
+  std::shared_ptr<Clock> FClock;
 };
 
 }  // namespace

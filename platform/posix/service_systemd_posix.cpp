@@ -41,9 +41,9 @@ std::string ExecStartArgument(const std::string& path) {
 class SystemdService : public ServiceHandle {
  public:
   SystemdService(std::shared_ptr<CommandRunner> runner, std::string name, std::string unit_file)
-      : runner_(std::move(runner)),
-        unit_(std::move(name) + kUnitSuffix),
-        unit_file_(std::move(unit_file)) {}
+      : FRunner(std::move(runner)),
+        FUnit(std::move(name) + kUnitSuffix),
+        FUnitFile(std::move(unit_file)) {}
 
   long QueryStatus(ServiceStatus& status) override {
     std::string active;
@@ -54,14 +54,14 @@ class SystemdService : public ServiceHandle {
       status.wait_hint_ms = kSupervisorStopWaitHintMs;
     } else if (active == "deactivating") {
       status.state = ServiceState::StopPending;
-      status.checkpoint = ++checkpoint_;
+      status.checkpoint = ++FCheckpoint;
       status.wait_hint_ms = kSupervisorStopWaitHintMs;
     } else if (active == "active" || active == "reloading" || active == "refreshing") {
       status.state = ServiceState::Running;
     } else {
       status.state = ServiceState::Stopped;
     }
-    if (status.state != ServiceState::StopPending) checkpoint_ = 0;
+    if (status.state != ServiceState::StopPending) FCheckpoint = 0;
     return kErrorSuccess;
   }
 
@@ -76,7 +76,7 @@ class SystemdService : public ServiceHandle {
       QueryStatus(status);
       return kErrorServiceNotActive;
     }
-    if (runner_->Run({kSystemctl, "--no-block", "stop", unit_}).exit_code != 0) {
+    if (FRunner->Run({kSystemctl, "--no-block", "stop", FUnit}).exit_code != 0) {
       QueryStatus(status);
       return kErrorAccessDenied;
     }
@@ -87,38 +87,38 @@ class SystemdService : public ServiceHandle {
     std::string active;
     if (ActiveState(active) && (active == "active" || active == "reloading"))
       return kErrorServiceAlreadyRunning;
-    if (runner_->Run({kSystemctl, "--no-block", "start", unit_}).exit_code != 0)
+    if (FRunner->Run({kSystemctl, "--no-block", "start", FUnit}).exit_code != 0)
       return kErrorServiceRequestTimeout;
     return kErrorSuccess;
   }
 
   long Delete() override {
-    runner_->Run({kSystemctl, "disable", unit_});
+    FRunner->Run({kSystemctl, "disable", FUnit});
     std::error_code ignored;
-    std::filesystem::remove(unit_file_, ignored);
-    runner_->Run({kSystemctl, "daemon-reload"});
+    std::filesystem::remove(FUnitFile, ignored);
+    FRunner->Run({kSystemctl, "daemon-reload"});
     return kErrorSuccess;
   }
 
  private:
   bool ActiveState(std::string& active) {
     const CommandResult result =
-        runner_->Run({kSystemctl, "show", unit_, "-p", "ActiveState", "--value"});
+        FRunner->Run({kSystemctl, "show", FUnit, "-p", "ActiveState", "--value"});
     if (result.exit_code != 0) return false;
     active = result.output.substr(0, result.output.find_first_of("\r\n"));
     return true;
   }
 
-  std::shared_ptr<CommandRunner> runner_;
-  std::string unit_;
-  std::string unit_file_;
-  uint32_t checkpoint_ = 0;
+  std::shared_ptr<CommandRunner> FRunner;
+  std::string FUnit;
+  std::string FUnitFile;
+  uint32_t FCheckpoint = 0;
 };
 
 class SystemdConnection : public ServiceManagerHandle {
  public:
   SystemdConnection(std::shared_ptr<CommandRunner> runner, std::string unit_folder)
-      : runner_(std::move(runner)), unit_folder_(std::move(unit_folder)) {}
+      : FRunner(std::move(runner)), FUnitFolder(std::move(unit_folder)) {}
 
   std::unique_ptr<ServiceHandle> OpenService(const std::string& name, long& error) override {
     if (!ValidName(name) || !Loaded(name)) {
@@ -142,7 +142,7 @@ class SystemdConnection : public ServiceManagerHandle {
       return nullptr;
     }
     std::error_code ignored;
-    std::filesystem::create_directories(unit_folder_, ignored);
+    std::filesystem::create_directories(FUnitFolder, ignored);
     {
       std::ofstream out(UnitFile(config.service_name), std::ios::binary | std::ios::trunc);
       out << SystemdUnitText(config);
@@ -152,11 +152,11 @@ class SystemdConnection : public ServiceManagerHandle {
         return nullptr;
       }
     }
-    runner_->Run({kSystemctl, "daemon-reload"});
+    FRunner->Run({kSystemctl, "daemon-reload"});
     if (config.start_type == ServiceStartType::Automatic ||
         config.start_type == ServiceStartType::Boot ||
         config.start_type == ServiceStartType::System) {
-      if (runner_->Run({kSystemctl, "enable", config.service_name + kUnitSuffix}).exit_code != 0) {
+      if (FRunner->Run({kSystemctl, "enable", config.service_name + kUnitSuffix}).exit_code != 0) {
         error = kErrorAccessDenied;
         return nullptr;
       }
@@ -171,33 +171,33 @@ class SystemdConnection : public ServiceManagerHandle {
   }
   bool Loaded(const std::string& name) {
     const CommandResult result =
-        runner_->Run({kSystemctl, "show", name + kUnitSuffix, "-p", "LoadState", "--value"});
+        FRunner->Run({kSystemctl, "show", name + kUnitSuffix, "-p", "LoadState", "--value"});
     return result.exit_code == 0 && result.output.rfind("loaded", 0) == 0;
   }
   std::string UnitFile(const std::string& name) const {
-    return JoinPath(unit_folder_, name + kUnitSuffix);
+    return JoinPath(FUnitFolder, name + kUnitSuffix);
   }
   std::unique_ptr<ServiceHandle> Handle(const std::string& name) {
-    return std::make_unique<SystemdService>(runner_, name, UnitFile(name));
+    return std::make_unique<SystemdService>(FRunner, name, UnitFile(name));
   }
 
-  std::shared_ptr<CommandRunner> runner_;
-  std::string unit_folder_;
+  std::shared_ptr<CommandRunner> FRunner;
+  std::string FUnitFolder;
 };
 
 class SystemdManager : public ServiceControlManager {
  public:
   SystemdManager(std::shared_ptr<CommandRunner> runner, std::string unit_folder)
-      : runner_(std::move(runner)), unit_folder_(std::move(unit_folder)) {}
+      : FRunner(std::move(runner)), FUnitFolder(std::move(unit_folder)) {}
 
   std::unique_ptr<ServiceManagerHandle> Open(long& error) override {
     error = kErrorSuccess;
-    return std::make_unique<SystemdConnection>(runner_, unit_folder_);
+    return std::make_unique<SystemdConnection>(FRunner, FUnitFolder);
   }
 
  private:
-  std::shared_ptr<CommandRunner> runner_;
-  std::string unit_folder_;
+  std::shared_ptr<CommandRunner> FRunner;
+  std::string FUnitFolder;
 };
 
 }  // namespace

@@ -13,14 +13,14 @@ namespace {
 
 class WindowsLibrary : public DynamicLibrary {
  public:
-  explicit WindowsLibrary(HMODULE module) : module_(module) {}
-  ~WindowsLibrary() override { ::FreeLibrary(module_); }
+  explicit WindowsLibrary(HMODULE module) : FModule(module) {}
+  ~WindowsLibrary() override { ::FreeLibrary(FModule); }
   void* Resolve(const char* name) override {
-    return reinterpret_cast<void*>(::GetProcAddress(module_, name));
+    return reinterpret_cast<void*>(::GetProcAddress(FModule, name));
   }
 
  private:
-  HMODULE module_;
+  HMODULE FModule;
 };
 
 class WindowsLibraryLoader : public LibraryLoader {

@@ -13,16 +13,16 @@ namespace {
 
 class WindowsAppendFile : public AppendFile {
  public:
-  explicit WindowsAppendFile(win32::UniqueHandle file) : file_(std::move(file)) {}
+  explicit WindowsAppendFile(win32::UniqueHandle file) : FFile(std::move(file)) {}
 
   bool Write(std::string_view bytes) override {
-    return file_ && win32::WriteAll(file_.get(), bytes.data(), bytes.size());
+    return FFile && win32::WriteAll(FFile.get(), bytes.data(), bytes.size());
   }
 
-  void Close() override { file_.Reset(); }
+  void Close() override { FFile.Reset(); }
 
  private:
-  win32::UniqueHandle file_;
+  win32::UniqueHandle FFile;
 };
 
 }  // namespace

@@ -42,13 +42,13 @@ DWORD Clamp(std::chrono::milliseconds d) {
 // result.
 class Transfer {
  public:
-  explicit Transfer(const HttpClientRequest& request) : request_(request) {
-    if (request.body) body_ = *request.body;
+  explicit Transfer(const HttpClientRequest& request) : FRequest(request) {
+    if (request.body) FBody = *request.body;
   }
 
   ~Transfer() {
-    if (connection_ != nullptr) ::WinHttpCloseHandle(connection_);
-    if (session_ != nullptr) ::WinHttpCloseHandle(session_);
+    if (FConnection != nullptr) ::WinHttpCloseHandle(FConnection);
+    if (FSession != nullptr) ::WinHttpCloseHandle(FSession);
   }
 
   // Runs the transfer to its end or its abort. `self` keeps the state alive
@@ -56,29 +56,29 @@ class Transfer {
   static HttpClientResult Run(std::shared_ptr<Transfer> self, const std::function<bool()>& abort) {
     Transfer& t = *self;
     HINTERNET r = t.Prepare();
-    if (r == nullptr) return t.result_;
-    t.keep_alive_ = std::move(self);  // released by the closing callback
-    const DWORD size = static_cast<DWORD>(t.body_.size());
+    if (r == nullptr) return t.FResult;
+    t.FKeepAlive = std::move(self);  // released by the closing callback
+    const DWORD size = static_cast<DWORD>(t.FBody.size());
     if (!::WinHttpSendRequest(r, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                              size > 0 ? t.body_.data() : WINHTTP_NO_REQUEST_DATA, size, size,
+                              size > 0 ? t.FBody.data() : WINHTTP_NO_REQUEST_DATA, size, size,
                               reinterpret_cast<DWORD_PTR>(&t)))
       t.Finish("cannot send the request", ::GetLastError());
 
     HttpClientResult result;
     {
-      std::unique_lock lock(t.mutex_);
-      while (!t.done_cv_.wait_for(lock, kHttpAbortCheckPeriod, [&t] { return t.finished_; })) {
+      std::unique_lock lock(t.FMutex);
+      while (!t.FDoneCv.wait_for(lock, kHttpAbortCheckPeriod, [&t] { return t.FFinished; })) {
         lock.unlock();
         const bool stop = abort && abort();
         lock.lock();
-        if (stop && !t.finished_) {
-          t.result_ = HttpClientResult{};
-          t.result_.aborted = true;
-          t.result_.error = "aborted";
-          t.finished_ = true;
+        if (stop && !t.FFinished) {
+          t.FResult = HttpClientResult{};
+          t.FResult.aborted = true;
+          t.FResult.error = "aborted";
+          t.FFinished = true;
         }
       }
-      result = t.result_;
+      result = t.FResult;
     }
     ::WinHttpCloseHandle(r);  // `t` may be gone once this returns
     return result;
@@ -103,13 +103,13 @@ class Transfer {
                                    WINHTTP_HEADER_NAME_BY_INDEX, &code, &size,
                                    WINHTTP_NO_HEADER_INDEX))
           return Finish("no status line", ::GetLastError());
-        status_ = static_cast<int>(code);
+        FStatus = static_cast<int>(code);
         ReadOn(r);
         break;
       }
       case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
-        body_bytes_ += length;
-        if (length == 0 || body_bytes_ >= kHttpMaxAnswerBodyBytes) return Finish();
+        FBodyBytes += length;
+        if (length == 0 || FBodyBytes >= kHttpMaxAnswerBodyBytes) return Finish();
         ReadOn(r);
         break;
       case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
@@ -121,8 +121,8 @@ class Transfer {
         // The last callback: the state may go now (after this returns).
         std::shared_ptr<Transfer> last;
         {
-          std::lock_guard lock(mutex_);
-          last = std::move(keep_alive_);
+          std::lock_guard lock(FMutex);
+          last = std::move(FKeepAlive);
         }
         break;
       }
@@ -132,29 +132,29 @@ class Transfer {
 
   // Reads the next piece of the body, to throw it away.
   void ReadOn(HINTERNET r) {
-    if (!::WinHttpReadData(r, buffer_, sizeof buffer_, nullptr))
+    if (!::WinHttpReadData(r, FBuffer, sizeof FBuffer, nullptr))
       Finish("cannot read the answer", ::GetLastError());
   }
 
   // The end of the transfer: an answer once its body has been read (or
   // the limit reached), otherwise the failure `what`.
   void Finish(const std::string& what = {}, DWORD error = 0) {
-    std::lock_guard lock(mutex_);
-    if (finished_) return;
+    std::lock_guard lock(FMutex);
+    if (FFinished) return;
     if (what.empty()) {
-      result_.answered = true;
-      result_.status = status_;
+      FResult.answered = true;
+      FResult.status = FStatus;
     } else {
-      result_.error = what + ": " + win32::ErrorText(error) + " (" + std::to_string(error) + ")";
+      FResult.error = what + ": " + win32::ErrorText(error) + " (" + std::to_string(error) + ")";
     }
-    finished_ = true;
-    done_cv_.notify_all();
+    FFinished = true;
+    FDoneCv.notify_all();
   }
 
   HINTERNET Prepare() {
     // The address made valid as the other platform's client makes it; a
     // fragment ("#top") is never sent.
-    const std::string address = text::EncodeURL(request_.url);
+    const std::string address = text::EncodeURL(FRequest.url);
     const std::wstring url = win32::Wide(address.substr(0, address.find('#')));
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -162,7 +162,7 @@ class Transfer {
     parts.dwSchemeLength = 1;
     if (!::WinHttpCrackUrl(url.c_str(), 0, 0, &parts) ||
         (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)) {
-      result_.error = "unsupported URL: " + request_.url;
+      FResult.error = "unsupported URL: " + FRequest.url;
       return nullptr;
     }
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
@@ -172,28 +172,28 @@ class Transfer {
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
     // No user agent of our own: the receivers see only what we send.
-    session_ = ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+    FSession = ::WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                              WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
-    if (session_ == nullptr) return Fail("cannot open a session");
+    if (FSession == nullptr) return Fail("cannot open a session");
     DWORD protocols = kTls12 | kTls13;
-    if (!::WinHttpSetOption(session_, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+    if (!::WinHttpSetOption(FSession, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
                             sizeof protocols)) {
       protocols = kTls12;
-      if (!::WinHttpSetOption(session_, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+      if (!::WinHttpSetOption(FSession, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
                               sizeof protocols))
         return Fail("cannot limit TLS to 1.2 and 1.3");
     }
-    const int connect = static_cast<int>(Clamp(request_.connect_timeout));
-    const int read = static_cast<int>(Clamp(request_.read_timeout));
-    ::WinHttpSetTimeouts(session_, connect, connect, read, read);
+    const int connect = static_cast<int>(Clamp(FRequest.connect_timeout));
+    const int read = static_cast<int>(Clamp(FRequest.read_timeout));
+    ::WinHttpSetTimeouts(FSession, connect, connect, read, read);
     // Waiting for the answer's head has a time-out of its own (90 s unless
     // set); a receiver that stays silent must fail after the read time-out.
     DWORD head = static_cast<DWORD>(read);
-    ::WinHttpSetOption(session_, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head);
-    connection_ = ::WinHttpConnect(session_, host.c_str(), parts.nPort, 0);
-    if (connection_ == nullptr) return Fail("cannot connect");
+    ::WinHttpSetOption(FSession, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head);
+    FConnection = ::WinHttpConnect(FSession, host.c_str(), parts.nPort, 0);
+    if (FConnection == nullptr) return Fail("cannot connect");
     HINTERNET r = ::WinHttpOpenRequest(
-        connection_, win32::Wide(request_.method).c_str(), target.c_str(), nullptr,
+        FConnection, win32::Wide(FRequest.method).c_str(), target.c_str(), nullptr,
         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
     if (r == nullptr) return Fail("cannot open the request");
     // Every callback, the closing one included, finds this transfer.
@@ -204,13 +204,13 @@ class Transfer {
 
     bool has_accept = false;
     std::wstring headers;
-    for (const auto& [name, value] : request_.headers) {
+    for (const auto& [name, value] : FRequest.headers) {
       if (text::EqualsIgnoreAsciiCase(name, "Accept")) has_accept = true;
       headers += win32::Wide(name + ": " + value) + L"\r\n";
     }
-    if (request_.basic_auth)
-      headers += win32::Wide("Authorization: " + BasicAuthorizationValue(*request_.basic_auth)) +
-                 L"\r\n";
+    if (FRequest.basic_auth)
+      headers +=
+          win32::Wide("Authorization: " + BasicAuthorizationValue(*FRequest.basic_auth)) + L"\r\n";
     if (!has_accept) headers = L"Accept: */*\r\n" + headers;
     if (!::WinHttpAddRequestHeaders(r, headers.c_str(), static_cast<DWORD>(-1),
                                     WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE) ||
@@ -226,22 +226,22 @@ class Transfer {
 
   HINTERNET Fail(const std::string& what) {
     const DWORD error = ::GetLastError();
-    result_.error = what + ": " + win32::ErrorText(error) + " (" + std::to_string(error) + ")";
+    FResult.error = what + ": " + win32::ErrorText(error) + " (" + std::to_string(error) + ")";
     return nullptr;
   }
 
-  const HttpClientRequest& request_;  // read only while preparing
-  std::string body_;                  // must outlive the send
-  std::shared_ptr<Transfer> keep_alive_;
-  HINTERNET session_ = nullptr;
-  HINTERNET connection_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable done_cv_;
-  bool finished_ = false;  // nothing more to do but close
-  HttpClientResult result_;
-  int status_ = 0;  // from the answer's head
-  size_t body_bytes_ = 0;
-  char buffer_[8192];
+  const HttpClientRequest& FRequest;  // read only while preparing
+  std::string FBody;                  // must outlive the send
+  std::shared_ptr<Transfer> FKeepAlive;
+  HINTERNET FSession = nullptr;
+  HINTERNET FConnection = nullptr;
+  std::mutex FMutex;
+  std::condition_variable FDoneCv;
+  bool FFinished = false;  // nothing more to do but close
+  HttpClientResult FResult;
+  int FStatus = 0;  // from the answer's head
+  size_t FBodyBytes = 0;
+  char FBuffer[8192];
 };
 
 class WinHttpClient : public HttpClient {

@@ -47,12 +47,12 @@ std::wstring TrimSlashes(const std::string& path) {
 
 class WindowsKey final : public RegistryKey {
  public:
-  explicit WindowsKey(HKEY key) : key_(key) {}
-  ~WindowsKey() override { ::RegCloseKey(key_); }
+  explicit WindowsKey(HKEY key) : FKey(key) {}
+  ~WindowsKey() override { ::RegCloseKey(FKey); }
 
   bool ValueExists(const std::string& name) override {
     const LSTATUS s =
-        ::RegQueryValueExW(key_, win32::Wide(name).c_str(), nullptr, nullptr, nullptr, nullptr);
+        ::RegQueryValueExW(FKey, win32::Wide(name).c_str(), nullptr, nullptr, nullptr, nullptr);
     return s == ERROR_SUCCESS;
   }
 
@@ -60,7 +60,7 @@ class WindowsKey final : public RegistryKey {
     const std::wstring wide = win32::Wide(name);
     DWORD type = 0;
     DWORD size = 0;
-    LSTATUS s = ::RegQueryValueExW(key_, wide.c_str(), nullptr, &type, nullptr, &size);
+    LSTATUS s = ::RegQueryValueExW(FKey, wide.c_str(), nullptr, &type, nullptr, &size);
     for (int attempt = 0; attempt < 8; ++attempt) {
       if (s == ERROR_FILE_NOT_FOUND || s == ERROR_KEY_DELETED) return std::nullopt;
       if (s != ERROR_SUCCESS && s != ERROR_MORE_DATA)
@@ -70,7 +70,7 @@ class WindowsKey final : public RegistryKey {
       // A value that grows between the two calls answers ERROR_MORE_DATA
       // with its new size; ask again.
       BYTE dummy = 0;
-      s = ::RegQueryValueExW(key_, wide.c_str(), nullptr, &type,
+      s = ::RegQueryValueExW(FKey, wide.c_str(), nullptr, &type,
                              size != 0 ? value.data.data() : &dummy, &size);
       if (s == ERROR_SUCCESS) {
         value.data.resize(size);
@@ -84,13 +84,13 @@ class WindowsKey final : public RegistryKey {
   void SetValue(const std::string& name, const RegValue& value) override {
     static const BYTE kNoData = 0;
     const LSTATUS s = ::RegSetValueExW(
-        key_, win32::Wide(name).c_str(), 0, static_cast<DWORD>(value.type),
+        FKey, win32::Wide(name).c_str(), 0, static_cast<DWORD>(value.type),
         value.data.empty() ? &kNoData : value.data.data(), static_cast<DWORD>(value.data.size()));
     if (s != ERROR_SUCCESS) Fail("cannot set the value '" + name + "'", s);
   }
 
   bool DeleteValue(const std::string& name) override {
-    const LSTATUS s = ::RegDeleteValueW(key_, win32::Wide(name).c_str());
+    const LSTATUS s = ::RegDeleteValueW(FKey, win32::Wide(name).c_str());
     if (s == ERROR_FILE_NOT_FOUND) return false;
     if (s != ERROR_SUCCESS) Fail("cannot delete the value '" + name + "'", s);
     return true;
@@ -102,7 +102,7 @@ class WindowsKey final : public RegistryKey {
     for (DWORD index = 0;;) {
       DWORD length = static_cast<DWORD>(buffer.size());
       const LSTATUS s =
-          ::RegEnumValueW(key_, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+          ::RegEnumValueW(FKey, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
       if (s == ERROR_NO_MORE_ITEMS || s == ERROR_KEY_DELETED) break;
       if (s == ERROR_MORE_DATA && buffer.size() < 32768) {
         buffer.resize(buffer.size() * 2);  // value names reach 16383 characters
@@ -121,7 +121,7 @@ class WindowsKey final : public RegistryKey {
     for (DWORD index = 0;; ++index) {
       DWORD length = 256;
       const LSTATUS s =
-          ::RegEnumKeyExW(key_, index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
+          ::RegEnumKeyExW(FKey, index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
       if (s == ERROR_NO_MORE_ITEMS || s == ERROR_KEY_DELETED) break;
       if (s != ERROR_SUCCESS) Fail("cannot list the subkeys", s);
       names.push_back(win32::Utf8(std::wstring_view(buffer, length)));
@@ -130,7 +130,7 @@ class WindowsKey final : public RegistryKey {
   }
 
  private:
-  HKEY key_;
+  HKEY FKey;
 };
 
 class WindowsRegistry final : public Registry {

@@ -22,19 +22,19 @@ void CopyStatus(const SERVICE_STATUS& from, ServiceStatus& to) {
 
 class WindowsService : public ServiceHandle {
  public:
-  explicit WindowsService(SC_HANDLE service) : service_(service) {}
-  ~WindowsService() override { ::CloseServiceHandle(service_); }
+  explicit WindowsService(SC_HANDLE service) : FService(service) {}
+  ~WindowsService() override { ::CloseServiceHandle(FService); }
 
   long QueryStatus(ServiceStatus& status) override {
     SERVICE_STATUS s{};
-    if (!::QueryServiceStatus(service_, &s)) return LastError();
+    if (!::QueryServiceStatus(FService, &s)) return LastError();
     CopyStatus(s, status);
     return kErrorSuccess;
   }
 
   long ControlStop(ServiceStatus& status) override {
     SERVICE_STATUS s{};
-    const BOOL ok = ::ControlService(service_, SERVICE_CONTROL_STOP, &s);
+    const BOOL ok = ::ControlService(FService, SERVICE_CONTROL_STOP, &s);
     const long error = ok ? kErrorSuccess : LastError();
     // The status is filled in on success and for the refusals that report
     // a state (not active, cannot accept the control now).
@@ -44,23 +44,23 @@ class WindowsService : public ServiceHandle {
   }
 
   long Start() override {
-    return ::StartServiceW(service_, 0, nullptr) ? kErrorSuccess : LastError();
+    return ::StartServiceW(FService, 0, nullptr) ? kErrorSuccess : LastError();
   }
 
-  long Delete() override { return ::DeleteService(service_) ? kErrorSuccess : LastError(); }
+  long Delete() override { return ::DeleteService(FService) ? kErrorSuccess : LastError(); }
 
  private:
-  SC_HANDLE service_;
+  SC_HANDLE FService;
 };
 
 class WindowsManagerHandle : public ServiceManagerHandle {
  public:
-  explicit WindowsManagerHandle(SC_HANDLE manager) : manager_(manager) {}
-  ~WindowsManagerHandle() override { ::CloseServiceHandle(manager_); }
+  explicit WindowsManagerHandle(SC_HANDLE manager) : FManager(manager) {}
+  ~WindowsManagerHandle() override { ::CloseServiceHandle(FManager); }
 
   std::unique_ptr<ServiceHandle> OpenService(const std::string& name, long& error) override {
     const SC_HANDLE service =
-        ::OpenServiceW(manager_, win32::Wide(name).c_str(), SERVICE_ALL_ACCESS);
+        ::OpenServiceW(FManager, win32::Wide(name).c_str(), SERVICE_ALL_ACCESS);
     if (service == nullptr) {
       error = LastError();
       return nullptr;
@@ -71,7 +71,7 @@ class WindowsManagerHandle : public ServiceManagerHandle {
 
   std::unique_ptr<ServiceHandle> CreateService(const ServiceConfig& config, long& error) override {
     const SC_HANDLE service = ::CreateServiceW(
-        manager_, win32::Wide(config.service_name).c_str(),
+        FManager, win32::Wide(config.service_name).c_str(),
         win32::Wide(config.display_name).c_str(), SERVICE_ALL_ACCESS, config.service_type,
         static_cast<DWORD>(config.start_type), config.error_control,
         win32::Wide(config.binary_path_name).c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -84,7 +84,7 @@ class WindowsManagerHandle : public ServiceManagerHandle {
   }
 
  private:
-  SC_HANDLE manager_;
+  SC_HANDLE FManager;
 };
 
 class WindowsServiceControlManager : public ServiceControlManager {

@@ -46,10 +46,10 @@ bool IsPending(ServiceState state) {
 class ManagerReporter : public ServiceReporter {
  public:
   ManagerReporter(std::string name, SERVICE_STATUS_HANDLE handle, bool console)
-      : name_(std::move(name)), handle_(handle), console_(console) {}
+      : FName(std::move(name)), FHandle(handle), FConsole(console) {}
 
   void ReportState(ServiceState state) override {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(FMutex);
     SERVICE_STATUS status{};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = static_cast<DWORD>(state);
@@ -57,31 +57,31 @@ class ManagerReporter : public ServiceReporter {
         state != ServiceState::Stopped)
       status.dwControlsAccepted =
           SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN;
-    check_point_ = IsPending(state) ? check_point_ + 1 : 0;
-    status.dwCheckPoint = check_point_;
+    FCheckPoint = IsPending(state) ? FCheckPoint + 1 : 0;
+    status.dwCheckPoint = FCheckPoint;
     status.dwWaitHint = kWaitHintMs;
     // Stopped straight from a pending start: the start failed.
-    if (state == ServiceState::Stopped && last_ == ServiceState::StartPending) {
+    if (state == ServiceState::Stopped && FLast == ServiceState::StartPending) {
       status.dwWin32ExitCode = ERROR_SERVICE_SPECIFIC_ERROR;
       status.dwServiceSpecificExitCode = 1;
     }
-    last_ = state;
-    if (handle_ != nullptr) ::SetServiceStatus(handle_, &status);
-    if (console_) std::fprintf(stderr, "%s: %s\n", name_.c_str(), ServiceStateName(state));
+    FLast = state;
+    if (FHandle != nullptr) ::SetServiceStatus(FHandle, &status);
+    if (FConsole) std::fprintf(stderr, "%s: %s\n", FName.c_str(), ServiceStateName(state));
   }
 
   void LogError(const std::string& text) override {
-    ReportEvent(name_, text);
-    if (console_) std::fprintf(stderr, "%s: %s\n", name_.c_str(), text.c_str());
+    ReportEvent(FName, text);
+    if (FConsole) std::fprintf(stderr, "%s: %s\n", FName.c_str(), text.c_str());
   }
 
  private:
-  std::mutex mutex_;
-  std::string name_;
-  SERVICE_STATUS_HANDLE handle_;
-  bool console_;
-  DWORD check_point_ = 0;
-  ServiceState last_ = ServiceState::Stopped;
+  std::mutex FMutex;
+  std::string FName;
+  SERVICE_STATUS_HANDLE FHandle;
+  bool FConsole;
+  DWORD FCheckPoint = 0;
+  ServiceState FLast = ServiceState::Stopped;
 };
 
 // What ServiceMain and the control handlers need; there is one service per

@@ -87,7 +87,8 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
   {
     UniqueHandle file(::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    ok = file && win32::WriteAll(file.get(), bytes.data(), bytes.size()) && ::FlushFileBuffers(file.get());
+    ok = file && win32::WriteAll(file.get(), bytes.data(), bytes.size()) &&
+         ::FlushFileBuffers(file.get());
   }
   if (ok) {
     ok = exists ? ::ReplaceFileW(target.c_str(), temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,

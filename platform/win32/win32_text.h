@@ -41,29 +41,29 @@ inline std::string ErrorText(DWORD code) {
 class UniqueHandle {
  public:
   UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+  explicit UniqueHandle(HANDLE h) : FH(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
   ~UniqueHandle() { Reset(); }
-  UniqueHandle(UniqueHandle&& other) noexcept : h_(other.h_) { other.h_ = nullptr; }
+  UniqueHandle(UniqueHandle&& other) noexcept : FH(other.FH) { other.FH = nullptr; }
   UniqueHandle& operator=(UniqueHandle&& other) noexcept {
     if (this != &other) {
       Reset();
-      h_ = other.h_;
-      other.h_ = nullptr;
+      FH = other.FH;
+      other.FH = nullptr;
     }
     return *this;
   }
   UniqueHandle(const UniqueHandle&) = delete;
   UniqueHandle& operator=(const UniqueHandle&) = delete;
 
-  HANDLE get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
+  HANDLE get() const { return FH; }
+  explicit operator bool() const { return FH != nullptr; }
   void Reset() {
-    if (h_ != nullptr) ::CloseHandle(h_);
-    h_ = nullptr;
+    if (FH != nullptr) ::CloseHandle(FH);
+    FH = nullptr;
   }
 
  private:
-  HANDLE h_ = nullptr;
+  HANDLE FH = nullptr;
 };
 
 }  // namespace zarvo::platform::win32

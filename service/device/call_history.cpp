@@ -43,13 +43,13 @@ bool TextEquals(const Value& entry, const char* name, std::string_view expected)
 }  // namespace
 
 void CallHistoryModel::Edited() {
-  changed_ = true;
-  text_current_ = false;
-  doc_.Edited();
+  FChanged = true;
+  FTextCurrent = false;
+  FDoc.Edited();
 }
 
 void CallHistoryModel::MakeRoom() {
-  rapidjson::Document& doc = doc_.Doc();
+  rapidjson::Document& doc = FDoc.Doc();
   if (doc.MemberCount() != kCallHistoryCapacity) return;
   doc.EraseMember(doc.MemberBegin());
   Edited();
@@ -59,7 +59,7 @@ void CallHistoryModel::Append(const std::string& id, int line, const std::string
                               const std::string& start_date, const std::string& start_time,
                               const std::string& end_date, const std::string& end_time,
                               const char* type) {
-  auto& a = doc_.Allocator();
+  auto& a = FDoc.Allocator();
   const auto text = [&a](const std::string& s) {
     return Value(s.data(), static_cast<rapidjson::SizeType>(s.size()), a);
   };
@@ -71,7 +71,7 @@ void CallHistoryModel::Append(const std::string& id, int line, const std::string
   entry.AddMember(kEndDate, text(end_date), a);
   entry.AddMember(kEndTime, text(end_time), a);
   entry.AddMember(kType, Value(type, a), a);
-  doc_.Doc().AddMember(text(id), entry, a);
+  FDoc.Doc().AddMember(text(id), entry, a);
   Edited();
 }
 
@@ -83,7 +83,7 @@ void CallHistoryModel::AddOpen(const std::string& id, int line, const std::strin
 
 void CallHistoryModel::Complete(const std::string& id, int line, const time::LocalDateTime& end,
                                 const char* type, const std::string* number) {
-  rapidjson::Document& doc = doc_.Doc();
+  rapidjson::Document& doc = FDoc.Doc();
   // Completing replaces one pair by another; when the call is the oldest
   // pair, making room first would drop the very entry to complete.
   const bool oldest_is_this_call = doc.MemberCount() > 0 && doc.MemberBegin()->name == NameRef(id);
@@ -114,7 +114,7 @@ void CallHistoryModel::AddMissedForRecord(const TCallHistory& record) {
 
 void CallHistoryModel::TurnOpenInIntoMissed(const TCallHistory& record) {
   if (Lookup(record.ID) != HistoryLookup::kOpenIn) return;
-  rapidjson::Document& doc = doc_.Doc();
+  rapidjson::Document& doc = FDoc.Doc();
   doc.EraseMember(doc.FindMember(NameRef(record.ID)));
   AppendMissed(record.ID, record.Line, record.Number, record.Date);
 }
@@ -126,7 +126,7 @@ void CallHistoryModel::AddMissedReport(const std::string& new_id, int line,
 }
 
 HistoryLookup CallHistoryModel::Lookup(const std::string& id) const {
-  const rapidjson::Document& doc = doc_.Doc();
+  const rapidjson::Document& doc = FDoc.Doc();
   auto it = doc.FindMember(NameRef(id));
   if (it == doc.MemberEnd()) return HistoryLookup::kMissing;
   if (!it->value.IsObject()) return HistoryLookup::kOther;
@@ -141,18 +141,18 @@ void CallHistoryModel::Assign(rapidjson::Document&& doc) {
     const auto surplus = doc.MemberCount() - kCallHistoryCapacity;
     doc.EraseMember(doc.MemberBegin(), doc.MemberBegin() + surplus);
   }
-  doc_.Replace(std::move(doc));
-  doc_.Edited();
-  changed_ = false;
-  text_current_ = false;
+  FDoc.Replace(std::move(doc));
+  FDoc.Edited();
+  FChanged = false;
+  FTextCurrent = false;
 }
 
 const std::string& CallHistoryModel::Text() const {
-  if (!text_current_) {
-    text_ = json::WriteCompact(doc_.Doc());
-    text_current_ = true;
+  if (!FTextCurrent) {
+    FText = json::WriteCompact(FDoc.Doc());
+    FTextCurrent = true;
   }
-  return text_;
+  return FText;
 }
 
 std::string DecodeHistoryFileText(std::string_view bytes) {
@@ -172,11 +172,11 @@ std::string DecodeHistoryFileText(std::string_view bytes) {
 }
 
 void CallHistoryFile::Load(const std::string& path, CallHistoryModel& model) {
-  path_.clear();
+  FPath.clear();
   if (path.empty()) return;
   switch (platform::CreateEmptyFileIfMissing(path)) {
     case platform::CreateOutcome::kCreated:
-      path_ = path;  // persistent from the first call on
+      FPath = path;  // persistent from the first call on
       return;
     case platform::CreateOutcome::kFailed: return;
     case platform::CreateOutcome::kAlreadyThere: break;
@@ -191,12 +191,12 @@ void CallHistoryFile::Load(const std::string& path, CallHistoryModel& model) {
     if (!json::ParseJson(doc, text) || !doc.IsObject()) return;
     model.Assign(std::move(doc));
   }
-  path_ = path;
+  FPath = path;
 }
 
 bool CallHistoryFile::Save(CallHistoryModel& model) {
-  if (path_.empty() || !model.Changed()) return true;
-  if (!FWriter.Replace(path_, model.Text() + kLineEnd)) return false;
+  if (FPath.empty() || !model.Changed()) return true;
+  if (!FWriter.Replace(FPath, model.Text() + kLineEnd)) return false;
   model.MarkSaved();
   return true;
 }

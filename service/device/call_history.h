@@ -83,7 +83,7 @@ class CallHistoryModel {
                        const time::LocalDateTime& now);
 
   HistoryLookup Lookup(const std::string& id) const;
-  size_t Count() const { return doc_.Doc().MemberCount(); }
+  size_t Count() const { return FDoc.Doc().MemberCount(); }
 
   // Takes a document read from the file (an object). When it holds more
   // than 200 pairs, only the newest 200 are kept.
@@ -91,10 +91,10 @@ class CallHistoryModel {
   const std::string& Text() const;
 
   // True after a change that `MarkSaved` has not acknowledged.
-  bool Changed() const { return changed_; }
-  void MarkSaved() { changed_ = false; }
+  bool Changed() const { return FChanged; }
+  void MarkSaved() { FChanged = false; }
 
-  size_t PoolSizeForTesting() const { return doc_.PoolSize(); }
+  size_t PoolSizeForTesting() const { return FDoc.PoolSize(); }
 
  private:
   void MakeRoom();
@@ -106,12 +106,12 @@ class CallHistoryModel {
                     const time::LocalDateTime& moment);
   void Edited();
 
-  EditedDocument doc_;
-  bool changed_ = false;
+  EditedDocument FDoc;
+  bool FChanged = false;
   // The history changes far less often than it is published: its text is
   // written again only after a change.
-  mutable std::string text_;
-  mutable bool text_current_ = false;
+  mutable std::string FText;
+  mutable bool FTextCurrent = false;
 };
 
 // The history file at `CallHistoryFilePath`, or none.
@@ -130,10 +130,10 @@ class CallHistoryFile {
   // stays marked for the next write). True without a path.
   bool Save(CallHistoryModel& model);
 
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return FPath; }
 
  private:
-  std::string path_;
+  std::string FPath;
   platform::WholeFileWriter& FWriter;
 };
 

@@ -93,49 +93,49 @@ LineFetch LineBufferCall(const char* name, Fn fn) {
 class BoundLibrary : public DeviceLibrary {
  public:
   BoundLibrary(std::shared_ptr<platform::DynamicLibrary> library, const DeviceEntryPoints& points)
-      : library_(std::move(library)), p_(points) {}
+      : FLibrary(std::move(library)), FP(points) {}
 
   uint8_t GetNewAnswer() override {
     return Guarded("GetNewAnswer", [&] {
       auto buffer = SpaceBuffer<kNewAnswerBufferSize>();
-      return static_cast<uint8_t>(p_.GetNewAnswer(buffer.data()) & 0xFF);
+      return static_cast<uint8_t>(FP.GetNewAnswer(buffer.data()) & 0xFF);
     });
   }
-  LineFetch GetAnswer() override { return LineCall("GetAnswer", p_.GetAnswer); }
+  LineFetch GetAnswer() override { return LineCall("GetAnswer", FP.GetAnswer); }
   LineFetch GetCallerID() override {
-    return LineBufferCall<kCallerIDBufferSize>("GetCallerID", p_.GetCallerID);
+    return LineBufferCall<kCallerIDBufferSize>("GetCallerID", FP.GetCallerID);
   }
-  LineFetch GetHockOn() override { return LineCall16("GetHockOn", p_.GetHockOn); }
-  LineFetch GetHockOff() override { return LineCall("GetHockOff", p_.GetHockOff); }
+  LineFetch GetHockOn() override { return LineCall16("GetHockOn", FP.GetHockOn); }
+  LineFetch GetHockOff() override { return LineCall("GetHockOff", FP.GetHockOff); }
   LineFetch GetDialNumber2() override {
-    return LineBufferCall<kDialNumberBufferSize>("GetDialNumber2", p_.GetDialNumber2);
+    return LineBufferCall<kDialNumberBufferSize>("GetDialNumber2", FP.GetDialNumber2);
   }
-  LineFetch GetRing() override { return LineCall16("GetRing", p_.GetRing); }
+  LineFetch GetRing() override { return LineCall16("GetRing", FP.GetRing); }
   LineFetch GetLineDisconnect() override {
-    return LineCall("GetLineDisconnect", p_.GetLineDisconnect);
+    return LineCall("GetLineDisconnect", FP.GetLineDisconnect);
   }
-  LineFetch GetMissedCall() override { return LineCall16("GetMissedCall", p_.GetMissedCall); }
+  LineFetch GetMissedCall() override { return LineCall16("GetMissedCall", FP.GetMissedCall); }
   void GetDeviceConnect(int16_t& line_count) override {
     Guarded("GetDeviceConnect", [&] {
       int32_t out32 = 0;
       int16_t out16 = 0;
-      p_.GetDeviceConnect(&out32, &out16, &line_count);
+      FP.GetDeviceConnect(&out32, &out16, &line_count);
     });
   }
-  std::string GetFirmware_Ver() override { return WideCall("GetFirmware_Ver", p_.GetFirmware_Ver); }
-  std::string Get_Line_NO() override { return WideCall("Get_Line_NO", p_.Get_Line_NO); }
-  std::string GetVerDevice() override { return WideCall("GetVerDevice", p_.GetVerDevice); }
-  std::string GetLineStatus() override { return WideCall("GetLineStatus", p_.GetLineStatus); }
+  std::string GetFirmware_Ver() override { return WideCall("GetFirmware_Ver", FP.GetFirmware_Ver); }
+  std::string Get_Line_NO() override { return WideCall("Get_Line_NO", FP.Get_Line_NO); }
+  std::string GetVerDevice() override { return WideCall("GetVerDevice", FP.GetVerDevice); }
+  std::string GetLineStatus() override { return WideCall("GetLineStatus", FP.GetLineStatus); }
   void GetDeviceDisConnect() override {
     Guarded("GetDeviceDisConnect", [&] {
       int32_t out32 = 0;
-      p_.GetDeviceDisConnect(&out32);
+      FP.GetDeviceDisConnect(&out32);
     });
   }
 
  private:
-  std::shared_ptr<platform::DynamicLibrary> library_;
-  DeviceEntryPoints p_;
+  std::shared_ptr<platform::DynamicLibrary> FLibrary;
+  DeviceEntryPoints FP;
 };
 
 template <typename Fn>

@@ -64,35 +64,35 @@ bool LineStatusMissing(const std::string& status_text) {
 }  // namespace
 
 DeviceMonitor::DeviceMonitor(DeviceMonitorContext context)
-    : context_(context), history_file_(context.files) {}
+    : FContext(context), FHistoryFile(context.files) {}
 
 void DeviceMonitor::WriteLine(const std::string& text) {
-  if (context_.log.IsOn()) context_.log.WriteLine(text);
+  if (FContext.log.IsOn()) FContext.log.WriteLine(text);
 }
 
 void DeviceMonitor::WriteWithTime(const std::string& prefix) {
-  context_.log.WriteWithTime(prefix);
+  FContext.log.WriteWithTime(prefix);
 }
 
 void DeviceMonitor::WriteValueWithTime(const char* prefix, const std::string& value) {
-  if (!context_.log.IsOn()) return;
-  context_.log.WriteLine(prefix + value + kTimeSeparator + context_.log.TimeText());
+  if (!FContext.log.IsOn()) return;
+  FContext.log.WriteLine(prefix + value + kTimeSeparator + FContext.log.TimeText());
 }
 
 void DeviceMonitor::Start(const std::string& local_ip_address) {
-  status_ = StatusModel();
-  history_ = CallHistoryModel();
-  line_count_ = 0;
-  local_ip_ = local_ip_address;
+  FStatus = StatusModel();
+  FHistory = CallHistoryModel();
+  FLineCount = 0;
+  FLocalIp = local_ip_address;
   {
-    std::lock_guard lock(context_.state.ModelLock);
-    context_.state.LocalIPAddress = local_ip_address;
+    std::lock_guard lock(FContext.state.ModelLock);
+    FContext.state.LocalIPAddress = local_ip_address;
   }
-  template_day_serial_ =
-      static_cast<double>(time::DaySerial(time::YesterdayMidnight(context_.clock.Now())));
-  history_file_.Load(context_.state.CallHistoryFilePath, history_);
-  for (TCallHistory& record : line_calls_) record.Clear();
-  call_log_ = CallLogSettings{};
+  FTemplateDaySerial =
+      static_cast<double>(time::DaySerial(time::YesterdayMidnight(FContext.clock.Now())));
+  FHistoryFile.Load(FContext.state.CallHistoryFilePath, FHistory);
+  for (TCallHistory& record : FLineCalls) record.Clear();
+  FCallLog = CallLogSettings{};
 }
 
 void DeviceMonitor::RunUnit(const char* failure_line, const std::function<void()>& body) {
@@ -104,16 +104,16 @@ void DeviceMonitor::RunUnit(const char* failure_line, const std::function<void()
   }
   // Whatever the body changed in the history is written now, also after a
   // failure; a write that fails fails the unit and is retried next time.
-  if (!history_file_.Save(history_)) failed = true;
+  if (!FHistoryFile.Save(FHistory)) failed = true;
   if (failed) WriteWithTime(failure_line);
 }
 
 void DeviceMonitor::Poll() {
   uint8_t code = kDeviceNoEvent;
   try {
-    code = device_->GetNewAnswer();
+    code = FDevice->GetNewAnswer();
     if (code != kDeviceNoEvent) WriteValueWithTime(kNewAnswerOK, std::to_string(code));
-    ++poll_count_;
+    ++FPollCount;
   } catch (const std::exception&) {
     code = kDeviceNoEvent;
     WriteWithTime(kNewAnswerError);
@@ -147,15 +147,15 @@ void DeviceMonitor::Dispatch(uint8_t code) {
 
 void DeviceMonitor::Publish() {
   try {
-    if (fail_publication_) throw std::bad_alloc();
-    std::string status_text = status_.Text();
-    std::string history_text = history_.Text();
-    context_.state.Publish(std::move(status_text), std::move(history_text));
+    if (FFailPublication) throw std::bad_alloc();
+    std::string status_text = FStatus.Text();
+    std::string history_text = FHistory.Text();
+    FContext.state.Publish(std::move(status_text), std::move(history_text));
   } catch (const std::exception&) {
-    context_.state.Publish(kStatusModelErrorText, kCallHistoryModelErrorText);
+    FContext.state.Publish(kStatusModelErrorText, kCallHistoryModelErrorText);
     WriteWithTime(kPublicationError);
   }
-  context_.uplink.PublicationDone();
+  FContext.uplink.PublicationDone();
 }
 
 std::string DeviceMonitor::Yesterday(const time::LocalDateTime& now) const {
@@ -193,21 +193,21 @@ LineEntry DeviceMonitor::TemplateEntry() const {
   e.code = kCodeTemplate;
   e.status = kStatusInaccessible;
   e.id = kNoCallID;
-  e.date_serial = template_day_serial_;
+  e.date_serial = FTemplateDaySerial;
   e.sent = 1;
   return e;
 }
 
 ServiceEntry DeviceMonitor::ServiceValues() const {
-  return ServiceEntry{local_ip_, context_.state.ServicePort.load()};
+  return ServiceEntry{FLocalIp, FContext.state.ServicePort.load()};
 }
 
 void DeviceMonitor::Send(CallEvent event) {
   // Only an empty base URL means no call log: a blank one still gets its
   // thread, which ends without a request.
-  if (call_log_.base_url.empty()) return;
-  event.Serial = serial_;
-  context_.uplink.SendCallEvent(ComposeCallEvent(event), call_log_);
+  if (FCallLog.base_url.empty()) return;
+  event.Serial = FSerial;
+  FContext.uplink.SendCallEvent(ComposeCallEvent(event), FCallLog);
 }
 
 std::string DeviceMonitor::QueryWithRetries(std::string answer, int retries,
@@ -216,41 +216,41 @@ std::string DeviceMonitor::QueryWithRetries(std::string answer, int retries,
                                             const std::function<std::string()>& query) {
   for (int retry = 0; retry < retries && unusable(answer); ++retry) {
     WriteValueWithTime(error_prefix, answer);
-    context_.clock.Sleep(kQueryRetryWait, context_.stop);
+    FContext.clock.Sleep(kQueryRetryWait, FContext.stop);
     answer = query();
   }
   return answer;
 }
 
 void DeviceMonitor::OnDeviceConnect() {
-  device_->GetDeviceConnect(line_count_);
+  FDevice->GetDeviceConnect(FLineCount);
   WriteWithTime(kGetDeviceConnectOK);
-  const std::string firmware = device_->GetFirmware_Ver();
+  const std::string firmware = FDevice->GetFirmware_Ver();
   WriteWithTime(kGetFirmwareOK);
-  std::string line_number_text = device_->Get_Line_NO();
-  serial_ = device_->GetVerDevice();
+  std::string line_number_text = FDevice->Get_Line_NO();
+  FSerial = FDevice->GetVerDevice();
   WriteWithTime(kGetVerDeviceOK);
   line_number_text =
       QueryWithRetries(std::move(line_number_text), kLineNumberRetries, kGetLineNoError,
-                       LineNumberTooShort, [this] { return device_->Get_Line_NO(); });
+                       LineNumberTooShort, [this] { return FDevice->Get_Line_NO(); });
   if (text::TrimControl(line_number_text) == kLineCountUnknown) {
-    line_count_ = kLineCountWhenUnknown;
+    FLineCount = kLineCountWhenUnknown;
   } else {
     const char last = line_number_text.empty() ? '\0' : line_number_text.back();
     if (last < '0' || last > '9') throw std::runtime_error("line count is not a digit");
-    line_count_ = static_cast<int16_t>(last - '0');
+    FLineCount = static_cast<int16_t>(last - '0');
   }
   WriteValueWithTime(kGetLineNoOK, line_number_text);
 
   const std::string status_text =
-      QueryWithRetries(device_->GetLineStatus(), kLineStatusRetries, kGetLineStatusError,
-                       LineStatusMissing, [this] { return device_->GetLineStatus(); });
+      QueryWithRetries(FDevice->GetLineStatus(), kLineStatusRetries, kGetLineStatusError,
+                       LineStatusMissing, [this] { return FDevice->GetLineStatus(); });
   WriteWithTime(kGetLineStatusOK);
 
-  const time::LocalDateTime now = context_.clock.Now();
+  const time::LocalDateTime now = FContext.clock.Now();
   const std::u32string digits = text::Utf8ToUtf32(status_text);
   std::vector<LineEntry> lines;
-  for (int i = 1; i <= line_count_; ++i) {
+  for (int i = 1; i <= FLineCount; ++i) {
     if (static_cast<size_t>(i) > digits.size()) throw std::runtime_error("status text too short");
     const char32_t digit = digits[static_cast<size_t>(i) - 1];
     if (digit < U'0' || digit > U'9') throw std::runtime_error("status is not a digit");
@@ -260,17 +260,17 @@ void DeviceMonitor::OnDeviceConnect() {
     }
     lines.push_back(StatusDigitEntry(digit, now));
   }
-  for (int i = line_count_ + 1; i <= kTemplateLines; ++i) lines.push_back(TemplateEntry());
-  const DeviceEntry device{true, line_count_, serial_, firmware};
-  status_.Rebuild(ServiceValues(), device, lines);
+  for (int i = FLineCount + 1; i <= kTemplateLines; ++i) lines.push_back(TemplateEntry());
+  const DeviceEntry device{true, FLineCount, FSerial, firmware};
+  FStatus.Rebuild(ServiceValues(), device, lines);
 
   // Each value is kept as soon as it is read: a failed read ends the
   // handler but leaves the values read before it in place.
-  call_log_.base_url = context_.settings.CallLogBaseURL();
-  call_log_.resource = context_.settings.CallLogResource();
-  call_log_.timeout_seconds = context_.settings.CallLogTimeout();
-  context_.uplink.StartStatusUpload(context_.settings.StatusBaseURL(), serial_);
-  context_.uplink.StartCallHistoryUpload(context_.settings.CallHistoryBaseURL(), serial_);
+  FCallLog.base_url = FContext.settings.CallLogBaseURL();
+  FCallLog.resource = FContext.settings.CallLogResource();
+  FCallLog.timeout_seconds = FContext.settings.CallLogTimeout();
+  FContext.uplink.StartStatusUpload(FContext.settings.StatusBaseURL(), FSerial);
+  FContext.uplink.StartCallHistoryUpload(FContext.settings.CallHistoryBaseURL(), FSerial);
 
   CallEvent event = DeviceEvent(kEventCodeDeviceConnect, kEventDeviceConnect);
   SetStart(event, now);
@@ -278,13 +278,13 @@ void DeviceMonitor::OnDeviceConnect() {
 }
 
 void DeviceMonitor::OnDeviceDisConnect() {
-  device_->GetDeviceDisConnect();
+  FDevice->GetDeviceDisConnect();
   WriteWithTime(kDisConnectOK);
-  const time::LocalDateTime now = context_.clock.Now();
+  const time::LocalDateTime now = FContext.clock.Now();
   std::vector<LineEntry> lines(kTemplateLines, TemplateEntry());
   DeviceEntry device;
   device.connected = false;
-  status_.Rebuild(ServiceValues(), device, lines);
+  FStatus.Rebuild(ServiceValues(), device, lines);
 
   CallEvent event = DeviceEvent(kEventCodeDeviceDisConnect, kEventDeviceDisConnect);
   SetStart(event, now);
@@ -293,7 +293,7 @@ void DeviceMonitor::OnDeviceDisConnect() {
 
 LineEntry DeviceMonitor::LookUp(int line) const {
   if (line < 1 || line > kLineCallCount) throw std::runtime_error("line number out of range");
-  auto entry = status_.FindLine(line);
+  auto entry = FStatus.FindLine(line);
   if (!entry) throw std::runtime_error("no entry for the line");
   return *entry;
 }

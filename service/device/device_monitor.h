@@ -63,21 +63,21 @@ class DeviceMonitor {
   // template, the history file, cleared `LineCalls`.
   void Start(const std::string& local_ip_address);
   // The library the passes call; it must outlive the monitor's use of it.
-  void AttachDevice(DeviceLibrary& device) { device_ = &device; }
+  void AttachDevice(DeviceLibrary& device) { FDevice = &device; }
 
   // One pass of the loop, without the 100 ms wait.
   void Poll();
   void Publish();
 
-  const StatusModel& Status() const { return status_; }
-  const CallHistoryModel& History() const { return history_; }
-  const LineCallTable& LineCalls() const { return line_calls_; }
-  const std::string& HistoryFilePath() const { return history_file_.Path(); }
-  int PollCount() const { return poll_count_; }
-  int16_t LineCount() const { return line_count_; }
+  const StatusModel& Status() const { return FStatus; }
+  const CallHistoryModel& History() const { return FHistory; }
+  const LineCallTable& LineCalls() const { return FLineCalls; }
+  const std::string& HistoryFilePath() const { return FHistoryFile.Path(); }
+  int PollCount() const { return FPollCount; }
+  int16_t LineCount() const { return FLineCount; }
 
   // Makes the publications fail (as when memory runs out) until cleared.
-  void FailPublicationForTesting(bool fail) { fail_publication_ = fail; }
+  void FailPublicationForTesting(bool fail) { FFailPublication = fail; }
 
  private:
   // The handlers by event code; `Dispatch` runs the one of `code`. No
@@ -115,10 +115,10 @@ class DeviceMonitor {
   // history it changed, writes `failure_line` and the time.
   void RunUnit(const char* failure_line, const std::function<void()>& body);
 
-  bool WarmingUp() const { return poll_count_ <= kWarmUpPolls; }
+  bool WarmingUp() const { return FPollCount <= kWarmUpPolls; }
   // The entry of `line`; fails for a line outside 1..8 or without entry.
   LineEntry LookUp(int line) const;
-  TCallHistory& RecordOf(int line) { return line_calls_[static_cast<size_t>(line - 1)]; }
+  TCallHistory& RecordOf(int line) { return FLineCalls[static_cast<size_t>(line - 1)]; }
 
   // Entries and texts of the moment `now`.
   std::string Yesterday(const time::LocalDateTime& now) const;
@@ -132,7 +132,7 @@ class DeviceMonitor {
 
   // Composes and hands over `event` when the call-log base URL is set.
   void Send(CallEvent event);
-  std::string NewCallID() { return context_.guids.NewGuidText(); }
+  std::string NewCallID() { return FContext.guids.NewGuidText(); }
   void WriteLine(const std::string& text);
   void WriteWithTime(const std::string& prefix);
   // Writes `prefix`, `value`, " : " and the time while the log is on.
@@ -144,19 +144,19 @@ class DeviceMonitor {
   // "Line 1537" is fixed output, not a line number of this source.
   static constexpr char kMissedCallError[] = "Service GetMissedCall Error Line 1537 : ";
 
-  DeviceMonitorContext context_;
-  DeviceLibrary* device_ = nullptr;
-  int poll_count_ = 0;
-  StatusModel status_;
-  double template_day_serial_ = 0;
-  CallHistoryModel history_;
-  CallHistoryFile history_file_;
-  LineCallTable line_calls_{};
-  int16_t line_count_ = 0;
-  std::string serial_;
-  std::string local_ip_;
-  CallLogSettings call_log_;
-  bool fail_publication_ = false;
+  DeviceMonitorContext FContext;
+  DeviceLibrary* FDevice = nullptr;
+  int FPollCount = 0;
+  StatusModel FStatus;
+  double FTemplateDaySerial = 0;
+  CallHistoryModel FHistory;
+  CallHistoryFile FHistoryFile;
+  LineCallTable FLineCalls{};
+  int16_t FLineCount = 0;
+  std::string FSerial;
+  std::string FLocalIp;
+  CallLogSettings FCallLog;
+  bool FFailPublication = false;
 };
 
 // The caller's number as the monitor keeps it: a text that reads whole as

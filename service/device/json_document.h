@@ -17,43 +17,43 @@ namespace zarvo::service {
 
 class EditedDocument {
  public:
-  EditedDocument() { doc_.SetObject(); }
+  EditedDocument() { FDoc.SetObject(); }
 
-  rapidjson::Document& Doc() { return doc_; }
-  const rapidjson::Document& Doc() const { return doc_; }
-  rapidjson::Document::AllocatorType& Allocator() { return doc_.GetAllocator(); }
+  rapidjson::Document& Doc() { return FDoc; }
+  const rapidjson::Document& Doc() const { return FDoc; }
+  rapidjson::Document::AllocatorType& Allocator() { return FDoc.GetAllocator(); }
 
   // Takes `doc` as the new content.
   void Replace(rapidjson::Document&& doc) {
-    doc_.Swap(doc);
+    FDoc.Swap(doc);
     RecomputeLimit();
   }
 
   // Called after every edit: moves the document into a fresh pool once the
   // old one holds mostly garbage.
   void Edited() {
-    if (doc_.GetAllocator().Size() <= limit_) return;
+    if (FDoc.GetAllocator().Size() <= FLimit) return;
     rapidjson::Document fresh;
-    fresh.CopyFrom(doc_, fresh.GetAllocator());
-    doc_.Swap(fresh);
+    fresh.CopyFrom(FDoc, fresh.GetAllocator());
+    FDoc.Swap(fresh);
     RecomputeLimit();
   }
 
   // Bytes the pool holds now.
   size_t PoolSize() const {
     // RapidJSON offers no const access to a document's allocator.
-    return const_cast<rapidjson::Document&>(doc_).GetAllocator().Size();
+    return const_cast<rapidjson::Document&>(FDoc).GetAllocator().Size();
   }
 
  private:
   void RecomputeLimit() {
-    const size_t live = doc_.GetAllocator().Size();
-    limit_ = live * 4 > kMinimumLimit ? live * 4 : kMinimumLimit;
+    const size_t live = FDoc.GetAllocator().Size();
+    FLimit = live * 4 > kMinimumLimit ? live * 4 : kMinimumLimit;
   }
 
   static constexpr size_t kMinimumLimit = 256 * 1024;
-  rapidjson::Document doc_;
-  size_t limit_ = kMinimumLimit;
+  rapidjson::Document FDoc;
+  size_t FLimit = kMinimumLimit;
 };
 
 }  // namespace zarvo::service

@@ -81,14 +81,14 @@ void DeviceMonitor::SettleEarlierCall(int line) {
   // Cleared first: whatever happens below, the call is not taken up again.
   const TCallHistory earlier = record;
   record.Clear();
-  switch (history_.Lookup(earlier.ID)) {
+  switch (FHistory.Lookup(earlier.ID)) {
     case HistoryLookup::kOpenIn:
       // Answered, but its end never came: it counts as missed.
-      history_.TurnOpenInIntoMissed(earlier);
+      FHistory.TurnOpenInIntoMissed(earlier);
       break;
     case HistoryLookup::kMissing:
       // Rang and was never answered.
-      history_.AddMissedForRecord(earlier);
+      FHistory.AddMissedForRecord(earlier);
       break;
     case HistoryLookup::kEmpty:
     case HistoryLookup::kOther: break;  // already recorded
@@ -96,23 +96,23 @@ void DeviceMonitor::SettleEarlierCall(int line) {
 }
 
 void DeviceMonitor::OnAnswer() {
-  const int line = device_->GetAnswer().line;
+  const int line = FDevice->GetAnswer().line;
   if (WarmingUp()) return;
   WriteWithTime(kAnswerOK);
   const LineEntry entry = LookUp(line);
   if (entry.empty || entry.code != kCodeRing) return;
-  const time::LocalDateTime now = context_.clock.Now();
-  status_.ReplaceLine(line, CallEntry(kCodeAnswer, kStatusAnswer, entry.id, entry.number, now, 0));
+  const time::LocalDateTime now = FContext.clock.Now();
+  FStatus.ReplaceLine(line, CallEntry(kCodeAnswer, kStatusAnswer, entry.id, entry.number, now, 0));
   CallEvent event =
       LineEvent(kEventCodeCallStart, kEventCallStart, kTypeIn, entry.id, line, entry.number);
   SetStart(event, now);
   Send(event);
-  history_.AddOpen(entry.id, line, entry.number, now, kHistoryTypeIn);
+  FHistory.AddOpen(entry.id, line, entry.number, now, kHistoryTypeIn);
   RecordOf(line).Date = now;
 }
 
 void DeviceMonitor::OnCallerID() {
-  const LineFetch fetch = device_->GetCallerID();
+  const LineFetch fetch = FDevice->GetCallerID();
   const std::string number = CallerIDNumberText(fetch.text);
   WriteValueWithTime(kCallerIDOK, number);
   if (WarmingUp()) return;
@@ -124,8 +124,8 @@ void DeviceMonitor::OnCallerID() {
   const bool same_call =
       entry.code == kCodeRing && (entry.number.empty() || entry.number == number);
   const std::string id = same_call ? entry.id : NewCallID();
-  const time::LocalDateTime now = context_.clock.Now();
-  status_.ReplaceLine(line, CallEntry(kCodeRing, kStatusRing, id, number, now, 1));
+  const time::LocalDateTime now = FContext.clock.Now();
+  FStatus.ReplaceLine(line, CallEntry(kCodeRing, kStatusRing, id, number, now, 1));
   CallEvent event = LineEvent(kEventCodeRing, kEventRing, kTypeIn, id, line, number);
   SetStart(event, now);
   Send(event);
@@ -135,12 +135,12 @@ void DeviceMonitor::OnCallerID() {
 }
 
 void DeviceMonitor::OnHockOn() {
-  const int line = device_->GetHockOn().line;
+  const int line = FDevice->GetHockOn().line;
   if (WarmingUp()) return;
   WriteValueWithTime(kHockOnOK, std::to_string(line));
   const LineEntry entry = LookUp(line);
   if (!entry.empty) {
-    const time::LocalDateTime now = context_.clock.Now();
+    const time::LocalDateTime now = FContext.clock.Now();
     if (entry.code == kCodeAnswer) {
       WriteWithTime(kHockOnAnswered);
       CallEvent event =
@@ -148,21 +148,21 @@ void DeviceMonitor::OnHockOn() {
       SetStart(event, ReadBackDate(entry, now).moment);
       SetEnd(event, now);
       Send(event);
-      status_.ReplaceLine(line, RestEntry(now));
-      history_.Complete(entry.id, line, now, kHistoryTypeIn);
+      FStatus.ReplaceLine(line, RestEntry(now));
+      FHistory.Complete(entry.id, line, now, kHistoryTypeIn);
     } else if (entry.code == kCodeDial) {
       WriteWithTime(kHockOnDialled);
       const time::LocalDateTime start = ReadBackDate(entry, now).moment;
-      status_.ReplaceLine(line, RestEntry(now));
+      FStatus.ReplaceLine(line, RestEntry(now));
       CallEvent event =
           LineEvent(kEventCodeCallEnd, kEventCallEnd, kTypeOut, entry.id, line, entry.number);
       SetStart(event, start);
       SetEnd(event, now);
       Send(event);
       // The whole dialled number, not only the first digits that opened it.
-      history_.Complete(entry.id, line, now, kHistoryTypeOut, &entry.number);
+      FHistory.Complete(entry.id, line, now, kHistoryTypeOut, &entry.number);
     } else if (entry.code == kCodeHangUp) {
-      status_.ReplaceLine(line, RestEntry(now));
+      FStatus.ReplaceLine(line, RestEntry(now));
     } else if (entry.code == kCodeRing) {
       // The entry stays at Ring and so does the record: the call has not
       // been recorded yet and is recorded as missed later.
@@ -173,34 +173,34 @@ void DeviceMonitor::OnHockOn() {
 }
 
 void DeviceMonitor::OnHockOff() {
-  const int line = device_->GetHockOff().line;
+  const int line = FDevice->GetHockOff().line;
   if (WarmingUp()) return;
   WriteWithTime(kHockOffOK);
   const LineEntry entry = LookUp(line);
   if (entry.empty || entry.code == kCodeAnswer) return;
-  const time::LocalDateTime now = context_.clock.Now();
+  const time::LocalDateTime now = FContext.clock.Now();
   if (entry.code == kCodeRing) {
-    status_.ReplaceLine(line,
+    FStatus.ReplaceLine(line,
                         CallEntry(kCodeAnswer, kStatusAnswer, entry.id, entry.number, now, 1));
     CallEvent event =
         LineEvent(kEventCodeCallStart, kEventCallStart, kTypeIn, entry.id, line, entry.number);
     SetStart(event, now);
     Send(event);
-    history_.AddOpen(entry.id, line, entry.number, now, kHistoryTypeIn);
+    FHistory.AddOpen(entry.id, line, entry.number, now, kHistoryTypeIn);
     return;
   }
-  status_.ReplaceLine(line, NoCallEntry(kCodeHangUp, kStatusHangUp, now));
+  FStatus.ReplaceLine(line, NoCallEntry(kCodeHangUp, kStatusHangUp, now));
 }
 
 void DeviceMonitor::OnDialNumber() {
-  const LineFetch fetch = device_->GetDialNumber2();
+  const LineFetch fetch = FDevice->GetDialNumber2();
   if (WarmingUp()) return;
   const std::string& digits = fetch.text;
   WriteValueWithTime(kDialNumberOK, digits);
   const int line = fetch.line;
   const LineEntry entry = LookUp(line);
   if (entry.empty) return;
-  const time::LocalDateTime now = context_.clock.Now();
+  const time::LocalDateTime now = FContext.clock.Now();
 
   if (entry.code == kCodeDial) {
     const ReadBack last = ReadBackDate(entry, now);
@@ -214,7 +214,7 @@ void DeviceMonitor::OnDialNumber() {
     }
     if (elapsed >= kDigitsWithinSeconds) return;  // tones during the call
     RecordOf(line).Date = now;
-    status_.ReplaceLine(line,
+    FStatus.ReplaceLine(line,
                         CallEntry(kCodeDial, kStatusDial, entry.id, entry.number + digits, now, 0));
     return;
   }
@@ -224,43 +224,43 @@ void DeviceMonitor::OnDialNumber() {
   // A new outgoing call; deliberately no CallEvent yet: the dial timer
   // sends CallStart once the digits stop.
   const std::string id = NewCallID();
-  status_.ReplaceLine(line, CallEntry(kCodeDial, kStatusDial, id, digits, now, 0));
+  FStatus.ReplaceLine(line, CallEntry(kCodeDial, kStatusDial, id, digits, now, 0));
   SettleEarlierCall(line);
-  history_.AddOpen(id, line, digits, now, kHistoryTypeOut);
+  FHistory.AddOpen(id, line, digits, now, kHistoryTypeOut);
 }
 
 void DeviceMonitor::OnRing() {
-  const int line = device_->GetRing().line;
+  const int line = FDevice->GetRing().line;
   if (WarmingUp()) return;
   WriteWithTime(kRingOK);
   const LineEntry entry = LookUp(line);
   if (entry.empty || entry.code == kCodeRing) return;
-  const time::LocalDateTime now = context_.clock.Now();
+  const time::LocalDateTime now = FContext.clock.Now();
   const std::string id = NewCallID();
-  status_.ReplaceLine(line, CallEntry(kCodeRing, kStatusRing, id, "", now, 0));
+  FStatus.ReplaceLine(line, CallEntry(kCodeRing, kStatusRing, id, "", now, 0));
   SettleEarlierCall(line);
   RecordOf(line) = TCallHistory{line, id, "", now};
   // Deliberately no CallEvent: the caller ID that follows sends Ring.
 }
 
 void DeviceMonitor::OnLineDisconnect() {
-  const int line = device_->GetLineDisconnect().line;
+  const int line = FDevice->GetLineDisconnect().line;
   WriteWithTime(kLineDisconnectOK);
   if (WarmingUp()) return;
   LookUp(line);
-  const time::LocalDateTime now = context_.clock.Now();
-  status_.ReplaceLine(line, NoCallEntry(kCodeDisconnect, kStatusDisconnect, now));
+  const time::LocalDateTime now = FContext.clock.Now();
+  FStatus.ReplaceLine(line, NoCallEntry(kCodeDisconnect, kStatusDisconnect, now));
   CallEvent event = LineEvent(kEventCodeLineDisconnect, kEventLineDisconnect, "", "", line, "");
   SetStart(event, now);
   Send(event);
 }
 
 void DeviceMonitor::OnMissedCall() {
-  const int line = device_->GetMissedCall().line;
+  const int line = FDevice->GetMissedCall().line;
   WriteWithTime(kMissedCallOK);
   if (WarmingUp()) return;
   const LineEntry entry = LookUp(line);
-  const time::LocalDateTime now = context_.clock.Now();
+  const time::LocalDateTime now = FContext.clock.Now();
   if (!entry.empty && entry.code == kCodeRing && !text::TrimControl(entry.number).empty()) {
     CallEvent event =
         LineEvent(kEventCodeMissed, kEventMissed, kTypeIn, entry.id, line, entry.number);
@@ -269,27 +269,27 @@ void DeviceMonitor::OnMissedCall() {
     Send(event);
     // Cleared first, so the call can never be recorded a second time.
     RecordOf(line).Clear();
-    history_.AddMissedReport(NewCallID(), line, entry.number, now);
+    FHistory.AddMissedReport(NewCallID(), line, entry.number, now);
   }
-  status_.ReplaceLine(line, RestEntry(now));
+  FStatus.ReplaceLine(line, RestEntry(now));
 }
 
 void DeviceMonitor::OnLineConnect() {
-  const int line = device_->GetLineDisconnect().line;
+  const int line = FDevice->GetLineDisconnect().line;
   WriteWithTime(kLineConnectOK);
   if (WarmingUp()) return;
   LookUp(line);
-  const time::LocalDateTime now = context_.clock.Now();
+  const time::LocalDateTime now = FContext.clock.Now();
   LineEntry e = RestEntry(now);
   e.sent_before_date = true;
-  status_.ReplaceLine(line, e);
+  FStatus.ReplaceLine(line, e);
   CallEvent event = LineEvent(kEventCodeLineConnect, kEventLineConnect, "", "", line, "");
   SetStart(event, now);
   Send(event);
 }
 
 void DeviceMonitor::RunTimers() {
-  for (int line = 1; line <= line_count_; ++line) {
+  for (int line = 1; line <= FLineCount; ++line) {
     try {
       TimeLine(line);
     } catch (const std::exception&) {
@@ -299,7 +299,7 @@ void DeviceMonitor::RunTimers() {
 }
 
 void DeviceMonitor::TimeLine(int line) {
-  const std::optional<LineEntry> found = status_.FindLine(line);
+  const std::optional<LineEntry> found = FStatus.FindLine(line);
   if (!found || found->empty) return;
   const LineEntry& entry = *found;
   // Only an unsent dial or a sent ring can fire; the others are not worth
@@ -307,12 +307,12 @@ void DeviceMonitor::TimeLine(int line) {
   const bool dial_pending = entry.code == kCodeDial && entry.sent == 0;
   const bool ring_pending = entry.code == kCodeRing && entry.sent == 1;
   if (!dial_pending && !ring_pending) return;
-  const time::LocalDateTime now = context_.clock.Now();
+  const time::LocalDateTime now = FContext.clock.Now();
   const ReadBack reference = ReadBackDate(entry, now);
   const int64_t elapsed = reference.ok ? time::WholeSecondsBetween(reference.moment, now) : 0;
 
   if (dial_pending && elapsed > kDialCompleteAfterSeconds) {
-    status_.ReplaceLine(
+    FStatus.ReplaceLine(
         line, CallEntry(kCodeDial, kStatusDial, entry.id, entry.number, reference.moment, 1));
     CallEvent event =
         LineEvent(kEventCodeCallStart, kEventCallStart, kTypeOut, entry.id, line, entry.number);
@@ -328,13 +328,13 @@ void DeviceMonitor::TimeLine(int line) {
     SetStart(event, reference.moment);
     SetEnd(event, reference.moment);
     Send(event);
-    status_.ReplaceLine(line, RestEntry(now));
+    FStatus.ReplaceLine(line, RestEntry(now));
     bool history_failed = false;
     if (line <= kLineCallCount && RecordOf(line).HoldsCallID() && RecordOf(line).ID == entry.id) {
       const TCallHistory missed = RecordOf(line);
       RecordOf(line).Clear();
-      history_.AddMissedForRecord(missed);
-      history_failed = !history_file_.Save(history_);
+      FHistory.AddMissedForRecord(missed);
+      history_failed = !FHistoryFile.Save(FHistory);
     }
     WriteLine(kMissCallNumberTimer + entry.number);
     WriteLine(kSecondBetweenTimer + std::to_string(elapsed));

@@ -114,13 +114,13 @@ void StatusModel::Rebuild(const ServiceEntry& service, const DeviceEntry& device
   Add(doc, kDevice, DeviceValue(device, a), a);
   for (size_t i = 0; i < lines.size(); ++i)
     doc.AddMember(TextValue(LineName(static_cast<int>(i) + 1), a), LineValue(lines[i], a), a);
-  doc_.Replace(std::move(doc));
+  FDoc.Replace(std::move(doc));
 }
 
 std::optional<LineEntry> StatusModel::FindLine(int line) const {
   const std::string name = LineName(line);
-  auto it = doc_.Doc().FindMember(name.c_str());
-  if (it == doc_.Doc().MemberEnd()) return std::nullopt;
+  auto it = FDoc.Doc().FindMember(name.c_str());
+  if (it == FDoc.Doc().MemberEnd()) return std::nullopt;
   const Value& v = it->value;
   if (!v.IsObject()) throw std::runtime_error("line entry is not an object");
   if (v.MemberCount() == 0) return LineEntry::Empty();
@@ -141,18 +141,18 @@ std::optional<LineEntry> StatusModel::FindLine(int line) const {
 }
 
 void StatusModel::ReplaceLine(int line, const LineEntry& entry) {
-  rapidjson::Document& doc = doc_.Doc();
+  rapidjson::Document& doc = FDoc.Doc();
   const std::string name = LineName(line);
   auto it = doc.FindMember(name.c_str());
   if (it == doc.MemberEnd()) return;
   doc.EraseMember(it);
-  Allocator& a = doc_.Allocator();
+  Allocator& a = FDoc.Allocator();
   doc.AddMember(TextValue(name, a), LineValue(entry, a), a);
-  doc_.Edited();
+  FDoc.Edited();
 }
 
 std::string StatusModel::Text() const {
-  return json::WriteCompact(doc_.Doc());
+  return json::WriteCompact(FDoc.Doc());
 }
 
 }  // namespace zarvo::service

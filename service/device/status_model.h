@@ -89,10 +89,10 @@ class StatusModel {
 
   // The compact JSON text.
   std::string Text() const;
-  size_t PoolSizeForTesting() const { return doc_.PoolSize(); }
+  size_t PoolSizeForTesting() const { return FDoc.PoolSize(); }
 
  private:
-  EditedDocument doc_;
+  EditedDocument FDoc;
 };
 
 std::string LineName(int line);

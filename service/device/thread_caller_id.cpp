@@ -18,27 +18,27 @@ constexpr std::chrono::milliseconds kPassWait{100};
 }  // namespace
 
 TThreadCallerID::TThreadCallerID(DeviceMonitorHost& host, DeviceMonitorParts parts)
-    : host_(host), parts_(std::move(parts)) {}
+    : FHost(host), FParts(std::move(parts)) {}
 
 void TThreadCallerID::Execute() {
-  DiagnosticLog& log = host_.Log();
-  HostState& state = host_.State();
+  DiagnosticLog& log = FHost.Log();
+  HostState& state = FHost.State();
   log.WriteWithTime(kExecuteLine);
 
-  std::unique_ptr<Uplink> uplink = parts_.uplinks(host_);
-  DeviceMonitor monitor(DeviceMonitorContext{state, log, host_.Settings(), host_.Clock(),
-                                             *parts_.guids, *uplink, *parts_.files,
+  std::unique_ptr<Uplink> uplink = FParts.uplinks(FHost);
+  DeviceMonitor monitor(DeviceMonitorContext{state, log, FHost.Settings(), FHost.Clock(),
+                                             *FParts.guids, *uplink, *FParts.files,
                                              &StopRequest()});
-  monitor.Start(host_.FindLocalIPAddress());
+  monitor.Start(FHost.FindLocalIPAddress());
 
-  std::shared_ptr<platform::DynamicLibrary> library = parts_.loader->Load(kDeviceLibraryName);
+  std::shared_ptr<platform::DynamicLibrary> library = FParts.loader->Load(kDeviceLibraryName);
   if (!library) {
     log.WriteWithTime(kDllAccessError);
     return;
   }
   // The host releases the library once this thread has ended; the thread
   // keeps its own reference while it calls into it.
-  host_.SetDeviceLibrary(library);
+  FHost.SetDeviceLibrary(library);
   const GetVerDllFn get_ver_dll = ResolveGetVerDll(*library);
   if (get_ver_dll) {
     log.WriteWithTime(kDllAccessOK);
@@ -56,7 +56,7 @@ void TThreadCallerID::Execute() {
   monitor.AttachDevice(*device);
   while (state.DllAccessOK && !Terminated()) {
     monitor.Poll();
-    host_.Clock().Sleep(kPassWait, &StopRequest());
+    FHost.Clock().Sleep(kPassWait, &StopRequest());
   }
 }
 

@@ -29,6 +29,7 @@ struct DeviceMonitorParts {
   std::shared_ptr<platform::WholeFileWriter> files;
 };
 
+// `TThreadCallerID` - the device monitor thread: polls the device library, publishes its state.
 class TThreadCallerID : public sync::WorkerThread {
  public:
   TThreadCallerID(DeviceMonitorHost& host, DeviceMonitorParts parts);
@@ -37,19 +38,19 @@ class TThreadCallerID : public sync::WorkerThread {
   void Execute() override;
 
  private:
-  DeviceMonitorHost& host_;
-  DeviceMonitorParts parts_;
+  DeviceMonitorHost& FHost;
+  DeviceMonitorParts FParts;
 };
 
 class CallerIDThreadFactory : public DeviceThreadFactory {
  public:
-  explicit CallerIDThreadFactory(DeviceMonitorParts parts) : parts_(std::move(parts)) {}
+  explicit CallerIDThreadFactory(DeviceMonitorParts parts) : FParts(std::move(parts)) {}
   std::shared_ptr<sync::WorkerThread> CreateDeviceThread(DeviceMonitorHost& host) override {
-    return std::make_shared<TThreadCallerID>(host, parts_);
+    return std::make_shared<TThreadCallerID>(host, FParts);
   }
 
  private:
-  DeviceMonitorParts parts_;
+  DeviceMonitorParts FParts;
 };
 
 }  // namespace zarvo::service

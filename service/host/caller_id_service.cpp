@@ -19,16 +19,16 @@ constexpr std::chrono::milliseconds kDeviceRestartPause{1000};
 class DeviceRestartTimer : public sync::WorkerThread {
  public:
   DeviceRestartTimer(platform::Clock& clock, std::function<void()> when_due)
-      : clock_(clock), when_due_(std::move(when_due)) {}
+      : FClock(clock), FWhenDue(std::move(when_due)) {}
 
  protected:
   void Execute() override {
-    if (!clock_.Sleep(kDeviceRestartPause, &StopRequest())) when_due_();
+    if (!FClock.Sleep(kDeviceRestartPause, &StopRequest())) FWhenDue();
   }
 
  private:
-  platform::Clock& clock_;
-  std::function<void()> when_due_;
+  platform::Clock& FClock;
+  std::function<void()> FWhenDue;
 };
 
 }  // namespace
@@ -45,11 +45,11 @@ std::string FindLocalIPAddressIn(platform::AdapterLister& adapters) {
 }
 
 TCallerID_Service::TCallerID_Service(ServiceDependencies deps)
-    : deps_(std::move(deps)),
-      clock_(deps_.clock),
-      log_(clock_),
-      settings_(*deps_.registry, log_),
-      state_(*deps_.state) {
+    : FDeps(std::move(deps)),
+      FClock(FDeps.clock),
+      FLog(FClock),
+      FSettings(*FDeps.registry, FLog),
+      FState(*FDeps.state) {
   ServiceCreate();
 }
 
@@ -58,130 +58,130 @@ TCallerID_Service::~TCallerID_Service() {
 }
 
 void TCallerID_Service::ServiceCreate() {
-  log_.OpenAtCreation(deps_.diagnostic_log_path);
-  FServer = std::make_unique<HttpServer>(deps_.web, deps_.http_limits);
+  FLog.OpenAtCreation(FDeps.diagnostic_log_path);
+  FServer = std::make_unique<HttpServer>(FDeps.web, FDeps.http_limits);
   try {
-    state_.CallHistoryFilePath = settings_.CallHistoryFilePath();
-    state_.Publish("", "");
+    FState.CallHistoryFilePath = FSettings.CallHistoryFilePath();
+    FState.Publish("", "");
   } catch (const std::exception& e) {
     // The module lives on without a history file; the error goes to the
     // event log like any error during creation.
-    create_error_ = e.what();
+    FCreateError = e.what();
   }
-  log_.WriteWithTime(kLineCreate);
+  FLog.WriteWithTime(kLineCreate);
 }
 
 void TCallerID_Service::StartServing() {
-  std::lock_guard lock(host_lock_);
+  std::lock_guard lock(FHostLock);
   if (FServer->Active()) return;
-  const int32_t port = settings_.Port();
-  state_.ServicePort = port;
+  const int32_t port = FSettings.Port();
+  FState.ServicePort = port;
   FServer->SetPort(static_cast<uint16_t>(static_cast<uint32_t>(port) & 0xFFFF));
   FServer->Activate();
-  state_.ServiceStopping = false;
+  FState.ServiceStopping = false;
   // Set before the monitor starts, so its first publication can never be
   // overwritten by the placeholder.
   {
-    std::lock_guard model(state_.ModelLock);
-    state_.StatusText = kInitializingText;
+    std::lock_guard model(FState.ModelLock);
+    FState.StatusText = kInitializingText;
   }
   StartDeviceThreadLocked();
-  log_.WriteWithTime(kLineStart);
+  FLog.WriteWithTime(kLineStart);
 }
 
 void TCallerID_Service::StopServing() {
-  std::lock_guard lock(host_lock_);
-  state_.ServiceStopping = true;
-  if (deps_.web) deps_.web->EndAllSessions();
+  std::lock_guard lock(FHostLock);
+  FState.ServiceStopping = true;
+  if (FDeps.web) FDeps.web->EndAllSessions();
   FServer->Deactivate();
-  if (device_thread_) device_thread_->Terminate();
-  if (status_thread_) status_thread_->Terminate();
-  if (call_history_thread_) call_history_thread_->Terminate();
-  if (restart_timer_) restart_timer_->Terminate();
+  if (FDeviceThread) FDeviceThread->Terminate();
+  if (FStatusThread) FStatusThread->Terminate();
+  if (FCallHistoryThread) FCallHistoryThread->Terminate();
+  if (FRestartTimer) FRestartTimer->Terminate();
   // With a monitor still running, the library goes when it has ended.
-  if (!device_thread_) device_library_.reset();
-  if (log_.IsOn()) {
-    log_.WriteWithTime(kLineStop);
-    log_.Close();
+  if (!FDeviceThread) FDeviceLibrary.reset();
+  if (FLog.IsOn()) {
+    FLog.WriteWithTime(kLineStop);
+    FLog.Close();
   }
 }
 
 void TCallerID_Service::StartDeviceThreadLocked() {
-  auto thread = deps_.device_threads->CreateDeviceThread(*this);
+  auto thread = FDeps.device_threads->CreateDeviceThread(*this);
   const sync::WorkerThread* raw = thread.get();
   thread->SetOnTerminate([this, raw] { OnCallerIDTerminate(raw); });
-  device_thread_ = thread;
-  deps_.threads->Start(std::move(thread));
+  FDeviceThread = thread;
+  FDeps.threads->Start(std::move(thread));
 }
 
 void TCallerID_Service::OnCallerIDTerminate(const sync::WorkerThread* ended) {
-  std::lock_guard lock(host_lock_);
+  std::lock_guard lock(FHostLock);
   // An older monitor that ends after a newer one was started owns none of
   // the current references.
-  if (device_thread_.get() != ended) return;
-  device_thread_->Terminate();
-  device_thread_.reset();
-  if (call_history_thread_) {
-    call_history_thread_->Terminate();
-    call_history_thread_.reset();
+  if (FDeviceThread.get() != ended) return;
+  FDeviceThread->Terminate();
+  FDeviceThread.reset();
+  if (FCallHistoryThread) {
+    FCallHistoryThread->Terminate();
+    FCallHistoryThread.reset();
   }
-  device_library_.reset();
-  if (!state_.ServiceStopping && !state_.DllAccessOK) {
-    restart_timer_ = std::make_shared<DeviceRestartTimer>(
-        *clock_, [this] { RestartDeviceThreadIfStillNeeded(); });
-    deps_.threads->Start(restart_timer_);
+  FDeviceLibrary.reset();
+  if (!FState.ServiceStopping && !FState.DllAccessOK) {
+    FRestartTimer = std::make_shared<DeviceRestartTimer>(
+        *FClock, [this] { RestartDeviceThreadIfStillNeeded(); });
+    FDeps.threads->Start(FRestartTimer);
   }
 }
 
 void TCallerID_Service::RestartDeviceThreadIfStillNeeded() {
-  std::lock_guard lock(host_lock_);
+  std::lock_guard lock(FHostLock);
   // A stop or pause meanwhile counts as a stop; a continue meanwhile has
   // started its own monitor.
-  if (state_.ServiceStopping || state_.DllAccessOK || device_thread_) return;
+  if (FState.ServiceStopping || FState.DllAccessOK || FDeviceThread) return;
   StartDeviceThreadLocked();
 }
 
 std::string TCallerID_Service::FindLocalIPAddress() {
-  return FindLocalIPAddressIn(*deps_.adapters);
+  return FindLocalIPAddressIn(*FDeps.adapters);
 }
 
 void TCallerID_Service::SetDeviceLibrary(std::shared_ptr<platform::DynamicLibrary> library) {
-  std::lock_guard lock(host_lock_);
-  device_library_ = std::move(library);
+  std::lock_guard lock(FHostLock);
+  FDeviceLibrary = std::move(library);
 }
 
 void TCallerID_Service::ReplaceStatusThread(std::shared_ptr<sync::WorkerThread> thread) {
-  std::lock_guard lock(host_lock_);
-  if (status_thread_) status_thread_->Terminate();
-  status_thread_ = thread;
-  if (thread) deps_.threads->Start(std::move(thread));
+  std::lock_guard lock(FHostLock);
+  if (FStatusThread) FStatusThread->Terminate();
+  FStatusThread = thread;
+  if (thread) FDeps.threads->Start(std::move(thread));
 }
 
 void TCallerID_Service::ReplaceCallHistoryThread(std::shared_ptr<sync::WorkerThread> thread) {
-  std::lock_guard lock(host_lock_);
-  if (call_history_thread_) call_history_thread_->Terminate();
-  call_history_thread_ = thread;
-  if (thread) deps_.threads->Start(std::move(thread));
+  std::lock_guard lock(FHostLock);
+  if (FCallHistoryThread) FCallHistoryThread->Terminate();
+  FCallHistoryThread = thread;
+  if (thread) FDeps.threads->Start(std::move(thread));
 }
 
 bool TCallerID_Service::HasDeviceLibrary() {
-  std::lock_guard lock(host_lock_);
-  return device_library_ != nullptr;
+  std::lock_guard lock(FHostLock);
+  return FDeviceLibrary != nullptr;
 }
 
 std::shared_ptr<sync::WorkerThread> TCallerID_Service::CurrentDeviceThread() {
-  std::lock_guard lock(host_lock_);
-  return device_thread_;
+  std::lock_guard lock(FHostLock);
+  return FDeviceThread;
 }
 
 std::shared_ptr<sync::WorkerThread> TCallerID_Service::CurrentStatusThread() {
-  std::lock_guard lock(host_lock_);
-  return status_thread_;
+  std::lock_guard lock(FHostLock);
+  return FStatusThread;
 }
 
 std::shared_ptr<sync::WorkerThread> TCallerID_Service::CurrentCallHistoryThread() {
-  std::lock_guard lock(host_lock_);
-  return call_history_thread_;
+  std::lock_guard lock(FHostLock);
+  return FCallHistoryThread;
 }
 
 }  // namespace zarvo::service

@@ -36,6 +36,7 @@ struct ServiceDependencies {
   HttpServerLimits http_limits;
 };
 
+// `TCallerID_Service` - the service module: owns the server, the device monitor and the uploads.
 class TCallerID_Service : public platform::ServiceModule, public DeviceMonitorHost {
  public:
   // Runs ServiceCreate.
@@ -54,17 +55,17 @@ class TCallerID_Service : public platform::ServiceModule, public DeviceMonitorHo
   void ServiceContinue() override { StartServing(); }
 
   // DeviceMonitorHost
-  HostState& State() override { return state_; }
-  DiagnosticLog& Log() override { return log_; }
-  SettingsReaders& Settings() override { return settings_; }
-  platform::Clock& Clock() override { return *clock_; }
+  HostState& State() override { return FState; }
+  DiagnosticLog& Log() override { return FLog; }
+  SettingsReaders& Settings() override { return FSettings; }
+  platform::Clock& Clock() override { return *FClock; }
   std::string FindLocalIPAddress() override;
   void SetDeviceLibrary(std::shared_ptr<platform::DynamicLibrary> library) override;
   void ReplaceStatusThread(std::shared_ptr<sync::WorkerThread> thread) override;
   void ReplaceCallHistoryThread(std::shared_ptr<sync::WorkerThread> thread) override;
 
   // The error that interrupted creation, if any (empty otherwise).
-  const std::string& CreateError() const { return create_error_; }
+  const std::string& CreateError() const { return FCreateError; }
 
   // For tests and the program's shutdown.
   HttpServer& Server() { return *FServer; }
@@ -81,22 +82,22 @@ class TCallerID_Service : public platform::ServiceModule, public DeviceMonitorHo
   // has changed meanwhile.
   void RestartDeviceThreadIfStillNeeded();
 
-  ServiceDependencies deps_;
-  std::shared_ptr<platform::Clock> clock_;
-  DiagnosticLog log_;
-  SettingsReaders settings_;
-  HostState& state_;
+  ServiceDependencies FDeps;
+  std::shared_ptr<platform::Clock> FClock;
+  DiagnosticLog FLog;
+  SettingsReaders FSettings;
+  HostState& FState;
   std::unique_ptr<HttpServer> FServer;
 
   // Serialises StartServing, StopServing and OnCallerIDTerminate, and
   // guards the references below.
-  std::mutex host_lock_;
-  std::shared_ptr<sync::WorkerThread> device_thread_;
-  std::shared_ptr<sync::WorkerThread> status_thread_;
-  std::shared_ptr<sync::WorkerThread> call_history_thread_;
-  std::shared_ptr<sync::WorkerThread> restart_timer_;
-  std::shared_ptr<platform::DynamicLibrary> device_library_;
-  std::string create_error_;
+  std::mutex FHostLock;
+  std::shared_ptr<sync::WorkerThread> FDeviceThread;
+  std::shared_ptr<sync::WorkerThread> FStatusThread;
+  std::shared_ptr<sync::WorkerThread> FCallHistoryThread;
+  std::shared_ptr<sync::WorkerThread> FRestartTimer;
+  std::shared_ptr<platform::DynamicLibrary> FDeviceLibrary;
+  std::string FCreateError;
 };
 
 // The first Ethernet adapter's first IPv4 address that is neither empty

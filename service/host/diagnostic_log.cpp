@@ -6,26 +6,26 @@
 
 namespace zarvo::service {
 
-DiagnosticLog::DiagnosticLog(std::shared_ptr<platform::Clock> clock) : clock_(std::move(clock)) {}
+DiagnosticLog::DiagnosticLog(std::shared_ptr<platform::Clock> clock) : FClock(std::move(clock)) {}
 
 void DiagnosticLog::OpenAtCreation(const std::string& path) {
-  std::lock_guard lock(mutex_);
-  on_ = platform::FileExists(path);
+  std::lock_guard lock(FMutex);
+  FOn = platform::FileExists(path);
   // On even when the open fails: the lines are then dropped silently.
-  if (on_) file_ = platform::OpenForAppend(path);
+  if (FOn) FFile = platform::OpenForAppend(path);
 }
 
 bool DiagnosticLog::IsOn() const {
-  std::lock_guard lock(mutex_);
-  return on_;
+  std::lock_guard lock(FMutex);
+  return FOn;
 }
 
 void DiagnosticLog::WriteLine(std::string_view text) {
   // Composed outside the lock; only the write itself is serialised.
   std::string bytes = platform::Utf8ToSystemCodePage(text);
   bytes += "\r\n";
-  std::lock_guard lock(mutex_);
-  if (on_ && file_) file_->Write(bytes);  // a failed write is dropped
+  std::lock_guard lock(FMutex);
+  if (FOn && FFile) FFile->Write(bytes);  // a failed write is dropped
 }
 
 void DiagnosticLog::WriteWithTime(std::string_view prefix) {
@@ -34,13 +34,13 @@ void DiagnosticLog::WriteWithTime(std::string_view prefix) {
 }
 
 std::string DiagnosticLog::TimeText() const {
-  return platform::LongTimeText(clock_->Now());
+  return platform::LongTimeText(FClock->Now());
 }
 
 void DiagnosticLog::Close() {
-  std::lock_guard lock(mutex_);
-  if (file_) file_->Close();
-  file_.reset();
+  std::lock_guard lock(FMutex);
+  if (FFile) FFile->Close();
+  FFile.reset();
 }
 
 }  // namespace zarvo::service

@@ -36,10 +36,10 @@ class DiagnosticLog {
   void Close();
 
  private:
-  std::shared_ptr<platform::Clock> clock_;
-  mutable std::mutex mutex_;
-  bool on_ = false;
-  std::unique_ptr<platform::AppendFile> file_;
+  std::shared_ptr<platform::Clock> FClock;
+  mutable std::mutex FMutex;
+  bool FOn = false;
+  std::unique_ptr<platform::AppendFile> FFile;
 };
 
 }  // namespace zarvo::service

@@ -46,7 +46,7 @@ std::string StringData(const std::string& name, const platform::RegValue& value)
 }  // namespace
 
 std::string SettingsStore::ReadText(const std::string& name) {
-  auto key = OpenSettingsKey(registry_);
+  auto key = OpenSettingsKey(FRegistry);
   if (!key) return {};
   auto value = key->QueryValue(name);
   if (!value) return {};
@@ -54,7 +54,7 @@ std::string SettingsStore::ReadText(const std::string& name) {
 }
 
 int32_t SettingsStore::ReadInteger(const std::string& name, int32_t missing) {
-  auto key = OpenSettingsKey(registry_);
+  auto key = OpenSettingsKey(FRegistry);
   if (!key) return missing;
   auto value = key->QueryValue(name);
   if (!value) return missing;
@@ -77,15 +77,15 @@ int32_t BoundCallLogTimeout(int32_t seconds) {
 }
 
 SettingsReaders::SettingsReaders(platform::Registry& registry, DiagnosticLog& log)
-    : store_(registry), log_(log) {}
+    : FStore(registry), FLog(log) {}
 
 std::string SettingsReaders::ReadTextLogged(const char* name, const char* prefix) {
   try {
-    std::string value = store_.ReadText(name);
-    log_.WriteWithTime(prefix);
+    std::string value = FStore.ReadText(name);
+    FLog.WriteWithTime(prefix);
     return value;
   } catch (...) {
-    log_.WriteWithTime(prefix);
+    FLog.WriteWithTime(prefix);
     throw;
   }
 }
@@ -94,23 +94,23 @@ std::string SettingsReaders::CallHistoryFilePath() {
   constexpr char kPrefix[] = "Service CallHistoryFilePath = ";
   std::string path;
   try {
-    path = store_.ReadText("CallHistoryFilePath");
+    path = FStore.ReadText("CallHistoryFilePath");
   } catch (...) {
-    if (log_.IsOn()) log_.WriteLine(kPrefix + std::string(": ") + log_.TimeText());
+    if (FLog.IsOn()) FLog.WriteLine(kPrefix + std::string(": ") + FLog.TimeText());
     throw;
   }
-  if (log_.IsOn()) log_.WriteLine(kPrefix + path + ": " + log_.TimeText());
+  if (FLog.IsOn()) FLog.WriteLine(kPrefix + path + ": " + FLog.TimeText());
   return path;
 }
 
 int32_t SettingsReaders::Port() {
   constexpr char kLine[] = "Service Port : ";
   try {
-    const int32_t port = store_.ReadInteger("Port", 13647);
-    log_.WriteWithTime(kLine);
+    const int32_t port = FStore.ReadInteger("Port", 13647);
+    FLog.WriteWithTime(kLine);
     return port;
   } catch (...) {
-    log_.WriteWithTime(kLine);
+    FLog.WriteWithTime(kLine);
     throw;
   }
 }
@@ -120,11 +120,11 @@ std::string SettingsReaders::CallLogBaseURL() {
 }
 
 std::string SettingsReaders::CallLogResource() {
-  return TrimUpper(store_.ReadText("CallLogResource"));
+  return TrimUpper(FStore.ReadText("CallLogResource"));
 }
 
 int32_t SettingsReaders::CallLogTimeout() {
-  return BoundCallLogTimeout(store_.ReadInteger("CallLogTimeout", kCallLogTimeoutDefault));
+  return BoundCallLogTimeout(FStore.ReadInteger("CallLogTimeout", kCallLogTimeoutDefault));
 }
 
 std::string SettingsReaders::StatusBaseURL() {
@@ -136,71 +136,71 @@ std::string SettingsReaders::CallHistoryBaseURL() {
 }
 
 int32_t SettingsReaders::StatusInterval() {
-  return store_.ReadInteger("StatusInterval", 0);
+  return FStore.ReadInteger("StatusInterval", 0);
 }
 
 std::string SettingsReaders::StatusLoginBaseURL() {
-  return TrimUpper(store_.ReadText("StatusLoginBaseURL"));
+  return TrimUpper(FStore.ReadText("StatusLoginBaseURL"));
 }
 
 std::string SettingsReaders::StatusLoginResource() {
-  return TrimUpper(store_.ReadText("StatusLoginResource"));
+  return TrimUpper(FStore.ReadText("StatusLoginResource"));
 }
 
 std::string SettingsReaders::StatusResource() {
-  return TrimUpper(store_.ReadText("StatusResource"));
+  return TrimUpper(FStore.ReadText("StatusResource"));
 }
 
 std::string SettingsReaders::StatusLoginPassword() {
-  return store_.ReadPassword("StatusLoginPassword");
+  return FStore.ReadPassword("StatusLoginPassword");
 }
 
 std::string SettingsReaders::StatusLoginMethod() {
-  return TrimUpper(store_.ReadText("StatusLoginMethod"));
+  return TrimUpper(FStore.ReadText("StatusLoginMethod"));
 }
 
 int32_t SettingsReaders::CallHistoryInterval() {
-  return store_.ReadInteger("CallHistoryInterval", 60);
+  return FStore.ReadInteger("CallHistoryInterval", 60);
 }
 
 std::string SettingsReaders::CallHistoryLoginBaseURL() {
-  return store_.ReadText("CallHistoryLoginBaseURL");
+  return FStore.ReadText("CallHistoryLoginBaseURL");
 }
 
 std::string SettingsReaders::CallHistoryLoginResource() {
-  return store_.ReadText("CallHistoryLoginResource");
+  return FStore.ReadText("CallHistoryLoginResource");
 }
 
 std::string SettingsReaders::CallHistoryResource() {
-  return store_.ReadText("CallHistoryResource");
+  return FStore.ReadText("CallHistoryResource");
 }
 
 int32_t SettingsReaders::CallHistoryCount() {
-  return store_.ReadInteger("CallHistoryCount", 200);
+  return FStore.ReadInteger("CallHistoryCount", 200);
 }
 
 std::string SettingsReaders::CallHistoryPassword() {
-  return store_.ReadPassword("CallHistoryPassword");
+  return FStore.ReadPassword("CallHistoryPassword");
 }
 
 std::string SettingsReaders::CallHistoryLoginMethod() {
-  return TrimUpper(store_.ReadText("CallHistoryLoginMethod"));
+  return TrimUpper(FStore.ReadText("CallHistoryLoginMethod"));
 }
 
 std::string SettingsReaders::StatusAuthUserName() {
-  return store_.ReadText("StatusAuthUserName");
+  return FStore.ReadText("StatusAuthUserName");
 }
 
 std::string SettingsReaders::StatusAuthPassword() {
-  return store_.ReadPassword("StatusAuthPassword");
+  return FStore.ReadPassword("StatusAuthPassword");
 }
 
 std::string SettingsReaders::CallHistoryAuthUserName() {
-  return store_.ReadText("CallHistoryAuthUserName");
+  return FStore.ReadText("CallHistoryAuthUserName");
 }
 
 std::string SettingsReaders::CallHistoryAuthPassword() {
-  return store_.ReadPassword("CallHistoryAuthPassword");
+  return FStore.ReadPassword("CallHistoryAuthPassword");
 }
 
 }  // namespace zarvo::service

@@ -35,7 +35,7 @@ class SettingsError : public std::runtime_error {
 // missing value give the same result: empty text, or `missing`.
 class SettingsStore {
  public:
-  explicit SettingsStore(platform::Registry& registry) : registry_(registry) {}
+  explicit SettingsStore(platform::Registry& registry) : FRegistry(registry) {}
   std::string ReadText(const std::string& name);
   int32_t ReadInteger(const std::string& name, int32_t missing);
   // A password: REG_BINARY holds the protected form, REG_SZ a plain text
@@ -43,7 +43,7 @@ class SettingsStore {
   std::string ReadPassword(const std::string& name);
 
  private:
-  platform::Registry& registry_;
+  platform::Registry& FRegistry;
 };
 
 // One reader per value of SettingsKey, in the order the service reads them.
@@ -88,8 +88,8 @@ class SettingsReaders {
   // when the read failed.
   std::string ReadTextLogged(const char* name, const char* prefix);
 
-  SettingsStore store_;
-  DiagnosticLog& log_;
+  SettingsStore FStore;
+  DiagnosticLog& FLog;
 };
 
 }  // namespace zarvo::service

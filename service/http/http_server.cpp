@@ -99,70 +99,70 @@ namespace {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Socket socket, Worker& worker, HttpServer::Running& server, bool overloaded)
-      : socket_(std::move(socket)), worker_(worker), server_(server), overloaded_(overloaded) {
+      : FSocket(std::move(socket)), FWorker(worker), FServer(server), FOverloaded(overloaded) {
     ++Counter();
-    next_ = worker_.connections.first;
-    if (next_ != nullptr) next_->prev_ = this;
-    worker_.connections.first = this;
+    FNext = FWorker.connections.first;
+    if (FNext != nullptr) FNext->FPrev = this;
+    FWorker.connections.first = this;
   }
   ~Connection() {
-    if (prev_ != nullptr)
-      prev_->next_ = next_;
+    if (FPrev != nullptr)
+      FPrev->FNext = FNext;
     else
-      worker_.connections.first = next_;
-    if (next_ != nullptr) next_->prev_ = prev_;
+      FWorker.connections.first = FNext;
+    if (FNext != nullptr) FNext->FPrev = FPrev;
     --Counter();
   }
 
   void Start() {
-    if (overloaded_) {
-      wire::MakeBusyAnswer(response_, server_.own_answer_headers);
+    if (FOverloaded) {
+      wire::MakeBusyAnswer(FResponse, FServer.own_answer_headers);
       Send();
       return;
     }
-    parser_.emplace();
-    wire::ApplyLimits(*parser_, server_.limits);
+    FParser.emplace();
+    wire::ApplyLimits(*FParser, FServer.limits);
     // One deadline for the whole request: trickling bytes does not extend it.
-    deadline_ = Clock::now() + server_.limits.request_timeout;
+    FDeadline = Clock::now() + FServer.limits.request_timeout;
     http::async_read(
-        socket_, buffer_, *parser_,
+        FSocket, FBuffer, *FParser,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
 
   // Called by the sweep: past its deadline, the connection is closed and
   // its pending operation ends with an error.
   void CloseIfLate(Clock::time_point now) {
-    if (now >= deadline_) Close();
+    if (now >= FDeadline) Close();
   }
-  Connection* Next() const { return next_; }
+  Connection* Next() const { return FNext; }
 
  private:
   std::atomic<size_t>& Counter() {
-    return overloaded_ ? server_.overload_answers : server_.connections;
+    return FOverloaded ? FServer.overload_answers : FServer.connections;
   }
 
   void OnRead(beast::error_code ec) {
-    if (wire::EndsWithoutAnswer(ec) || !socket_.is_open()) {
+    if (wire::EndsWithoutAnswer(ec) || !FSocket.is_open()) {
       Close();
       return;
     }
     if (ec) {
-      drain_ = true;
-      wire::MakeReadFailureAnswer(response_, ec, server_.own_answer_headers);
+      FDrain = true;
+      wire::MakeReadFailureAnswer(FResponse, ec, FServer.own_answer_headers);
       Send();
       return;
     }
-    wire::MakeHandlerAnswer(response_, *server_.handler, parser_->get(),
-                            server_.own_answer_headers);
-    Send(parser_->get().method() == http::verb::head);
+    wire::MakeHandlerAnswer(FResponse, *FServer.handler, FParser->get(),
+                            FServer.own_answer_headers);
+    Send(FParser->get().method() == http::verb::head);
   }
 
   void Send(bool headers_only = false) {
-    wire::PrepareToSend(response_, headers_only);
-    deadline_ = Clock::now() + server_.limits.request_timeout;
-    http::async_write(socket_, response_,
+    wire::PrepareToSend(FResponse, headers_only);
+    FDeadline = Clock::now() + FServer.limits.request_timeout;
+    http::async_write(FSocket, FResponse,
                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                        if (!ec && self->drain_)
+                        if (!ec && self->FDrain)
                           self->Drain();
                         else
                           self->Close();
@@ -171,17 +171,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void Drain() {
     beast::error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_send, ignored);
-    deadline_ = Clock::now() + kDrainTime;
-    buffer_.clear();
+    FSocket.shutdown(tcp::socket::shutdown_send, ignored);
+    FDeadline = Clock::now() + kDrainTime;
+    FBuffer.clear();
     DrainMore();
   }
 
   void DrainMore() {
-    socket_.async_read_some(buffer_.prepare(4096),
+    FSocket.async_read_some(FBuffer.prepare(4096),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                              self->drained_ += n;
-                              if (ec || self->drained_ >= kDrainBytes)
+                              self->FDrained += n;
+                              if (ec || self->FDrained >= kDrainBytes)
                                 self->Close();
                               else
                                 self->DrainMore();
@@ -191,23 +191,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // The request has been read whole (or is being dropped), so a plain
   // close ends the connection with a FIN.
   void Close() {
-    if (!socket_.is_open()) return;
+    if (!FSocket.is_open()) return;
     beast::error_code ignored;
-    socket_.close(ignored);
+    FSocket.close(ignored);
   }
 
-  Socket socket_;
-  beast::flat_buffer buffer_;
-  std::optional<wire::RequestParser> parser_;
-  wire::Response response_;
-  Worker& worker_;
-  HttpServer::Running& server_;
-  const bool overloaded_;
-  bool drain_ = false;
-  size_t drained_ = 0;
-  Clock::time_point deadline_ = Clock::time_point::max();
-  Connection* prev_ = nullptr;
-  Connection* next_ = nullptr;
+  Socket FSocket;
+  beast::flat_buffer FBuffer;
+  std::optional<wire::RequestParser> FParser;
+  wire::Response FResponse;
+  Worker& FWorker;
+  HttpServer::Running& FServer;
+  const bool FOverloaded;
+  bool FDrain = false;
+  size_t FDrained = 0;
+  Clock::time_point FDeadline = Clock::time_point::max();
+  Connection* FPrev = nullptr;
+  Connection* FNext = nullptr;
 };
 
 void StartConnection(Socket socket, Worker& worker, HttpServer::Running& server) {
@@ -315,8 +315,8 @@ bool Listen(HttpServer::Running& server, const tcp::endpoint& endpoint) {
 }  // namespace
 
 HttpServer::HttpServer(std::shared_ptr<HttpHandler> handler, HttpServerLimits limits)
-    : handler_(std::move(handler)), limits_(limits) {
-  if (limits_.threads == 0) limits_.threads = std::max(1u, std::thread::hardware_concurrency());
+    : FHandler(std::move(handler)), FLimits(limits) {
+  if (FLimits.threads == 0) FLimits.threads = std::max(1u, std::thread::hardware_concurrency());
 }
 
 HttpServer::~HttpServer() {
@@ -324,19 +324,19 @@ HttpServer::~HttpServer() {
 }
 
 void HttpServer::SetPort(uint16_t port) {
-  std::lock_guard lock(mutex_);
-  port_ = port;
+  std::lock_guard lock(FMutex);
+  FPort = port;
 }
 
 void HttpServer::Activate() {
-  std::lock_guard lock(mutex_);
-  if (running_) return;
-  auto running = std::make_unique<Running>(handler_, limits_);
-  Listen(*running, tcp::endpoint(net::ip::address_v4::any(), port_));
+  std::lock_guard lock(FMutex);
+  if (FRunning) return;
+  auto running = std::make_unique<Running>(FHandler, FLimits);
+  Listen(*running, tcp::endpoint(net::ip::address_v4::any(), FPort));
   // IPv6 on the same port (the one just bound when port 0 was asked for).
   Listen(*running, tcp::endpoint(net::ip::address_v6::any(), running->bound_port));
   const auto sweep_every =
-      std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(limits_.request_timeout / 4),
+      std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(FLimits.request_timeout / 4),
                  kShortestSweep, kLongestSweep);
   for (auto& worker : running->workers) {
     for (size_t i = 0; i < worker->acceptors.size(); ++i)
@@ -346,14 +346,14 @@ void HttpServer::Activate() {
   }
   for (auto& worker : running->workers)
     running->threads.emplace_back([w = worker.get()] { w->context.run(); });
-  running_ = std::move(running);
+  FRunning = std::move(running);
 }
 
 void HttpServer::Deactivate() {
   std::unique_ptr<Running> running;
   {
-    std::lock_guard lock(mutex_);
-    running = std::move(running_);
+    std::lock_guard lock(FMutex);
+    running = std::move(FRunning);
   }
   if (!running) return;
   for (auto& worker : running->workers) worker->context.stop();
@@ -369,13 +369,13 @@ void HttpServer::Deactivate() {
 }
 
 bool HttpServer::Active() const {
-  std::lock_guard lock(mutex_);
-  return running_ != nullptr;
+  std::lock_guard lock(FMutex);
+  return FRunning != nullptr;
 }
 
 uint16_t HttpServer::BoundPort() const {
-  std::lock_guard lock(mutex_);
-  return running_ ? running_->bound_port : 0;
+  std::lock_guard lock(FMutex);
+  return FRunning ? FRunning->bound_port : 0;
 }
 
 }  // namespace zarvo::service

@@ -61,11 +61,11 @@ class HttpServer {
   struct Running;
 
  private:
-  std::shared_ptr<HttpHandler> handler_;
-  HttpServerLimits limits_;
-  mutable std::mutex mutex_;
-  uint16_t port_ = 0;
-  std::unique_ptr<Running> running_;
+  std::shared_ptr<HttpHandler> FHandler;
+  HttpServerLimits FLimits;
+  mutable std::mutex FMutex;
+  uint16_t FPort = 0;
+  std::unique_ptr<Running> FRunning;
 };
 
 }  // namespace zarvo::service

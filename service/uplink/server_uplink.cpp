@@ -23,45 +23,45 @@ void OnEventThreadTerminate(DiagnosticLog& log) {
 
 ServerUplink::ServerUplink(DeviceMonitorHost& host, sync::ThreadRunner& threads,
                            std::shared_ptr<platform::HttpClientFactory> http)
-    : host_(host), threads_(threads), http_(std::move(http)) {}
+    : FHost(host), FThreads(threads), FHttp(std::move(http)) {}
 
 UplinkContext ServerUplink::Context() {
-  return UplinkContext{host_.State(), host_.Log(), host_.Settings(), host_.Clock(), http_};
+  return UplinkContext{FHost.State(), FHost.Log(), FHost.Settings(), FHost.Clock(), FHttp};
 }
 
 void ServerUplink::SendCallEvent(const std::string& event_text, const CallLogSettings& settings) {
   auto thread = std::make_shared<TThreadEvent>(Context(), event_text, settings);
-  thread->SetOnTerminate([&log = host_.Log()] { OnEventThreadTerminate(log); });
-  threads_.Start(std::move(thread));
+  thread->SetOnTerminate([&log = FHost.Log()] { OnEventThreadTerminate(log); });
+  FThreads.Start(std::move(thread));
 }
 
 void ServerUplink::StartStatusUpload(const std::string& base_url, const std::string& serial) {
   // The old thread stops now; the new one starts after the publication.
-  host_.ReplaceStatusThread(nullptr);
+  FHost.ReplaceStatusThread(nullptr);
   std::shared_ptr<sync::WorkerThread> thread;
   if (!base_url.empty()) thread = std::make_shared<TThreadStatus>(Context(), base_url, serial);
-  std::lock_guard lock(pending_mutex_);
-  pending_status_ = std::move(thread);
+  std::lock_guard lock(FPendingMutex);
+  FPendingStatus = std::move(thread);
 }
 
 void ServerUplink::StartCallHistoryUpload(const std::string& base_url, const std::string& serial) {
-  host_.ReplaceCallHistoryThread(nullptr);
+  FHost.ReplaceCallHistoryThread(nullptr);
   std::shared_ptr<sync::WorkerThread> thread;
   if (!base_url.empty()) thread = std::make_shared<TThreadCallHistory>(Context(), base_url, serial);
-  std::lock_guard lock(pending_mutex_);
-  pending_call_history_ = std::move(thread);
+  std::lock_guard lock(FPendingMutex);
+  FPendingCallHistory = std::move(thread);
 }
 
 void ServerUplink::PublicationDone() {
   std::shared_ptr<sync::WorkerThread> status;
   std::shared_ptr<sync::WorkerThread> call_history;
   {
-    std::lock_guard lock(pending_mutex_);
-    status = std::move(pending_status_);
-    call_history = std::move(pending_call_history_);
+    std::lock_guard lock(FPendingMutex);
+    status = std::move(FPendingStatus);
+    call_history = std::move(FPendingCallHistory);
   }
-  if (status) host_.ReplaceStatusThread(std::move(status));
-  if (call_history) host_.ReplaceCallHistoryThread(std::move(call_history));
+  if (status) FHost.ReplaceStatusThread(std::move(status));
+  if (call_history) FHost.ReplaceCallHistoryThread(std::move(call_history));
 }
 
 }  // namespace zarvo::service

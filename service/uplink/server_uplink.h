@@ -35,15 +35,15 @@ class ServerUplink : public Uplink {
  private:
   UplinkContext Context();
 
-  DeviceMonitorHost& host_;
-  sync::ThreadRunner& threads_;
-  std::shared_ptr<platform::HttpClientFactory> http_;
+  DeviceMonitorHost& FHost;
+  sync::ThreadRunner& FThreads;
+  std::shared_ptr<platform::HttpClientFactory> FHttp;
   // Threads made for the current pass, not yet handed to the host. A
   // monitor that ends while an older one finishes its last pass may call
   // in from two threads.
-  std::mutex pending_mutex_;
-  std::shared_ptr<sync::WorkerThread> pending_status_;
-  std::shared_ptr<sync::WorkerThread> pending_call_history_;
+  std::mutex FPendingMutex;
+  std::shared_ptr<sync::WorkerThread> FPendingStatus;
+  std::shared_ptr<sync::WorkerThread> FPendingCallHistory;
 };
 
 }  // namespace zarvo::service

@@ -33,7 +33,7 @@ TThreadCallHistory::TThreadCallHistory(UplinkContext context, std::string BaseUR
       CallHistory_BaseURL(std::move(BaseURL)) {}
 
 void TThreadCallHistory::Execute() {
-  SettingsReaders& settings = context_.settings;
+  SettingsReaders& settings = FContext.settings;
   const int32_t interval = settings.CallHistoryInterval();
   const std::string login_base_url = settings.CallHistoryLoginBaseURL();
   const std::string login_resource = settings.CallHistoryLoginResource();
@@ -47,20 +47,20 @@ void TThreadCallHistory::Execute() {
     const std::string password = settings.CallHistoryPassword();
     const LoginSettings login{JoinURL(login_base_url, login_resource),
                               ReduceLoginMethod(settings.CallHistoryLoginMethod()), password};
-    auto RESTClient_CallHistoryLogin = context_.http->Create();
+    auto RESTClient_CallHistoryLogin = FContext.http->Create();
     const platform::HttpClientRequest RESTRequest_CallHistoryLogin =
         LoginRequest(login, Login_Username, HTTPBasicAuthenticator_CallHistory);
     if (!LogIn(*RESTClient_CallHistoryLogin, RESTRequest_CallHistoryLogin, [](int) {})) return;
   }
 
-  auto RESTClient_CallHistory = context_.http->Create();
+  auto RESTClient_CallHistory = FContext.http->Create();
   platform::HttpClientRequest RESTRequest_CallHistory =
       UploadRequest(JoinURL(CallHistory_BaseURL, resource), kUploadTimeout);
   RESTRequest_CallHistory.basic_auth = HTTPBasicAuthenticator_CallHistory.Credentials();
   while (!StopRequested()) {
     // A text that is no JSON object (nothing published yet, or an error
     // text) gives no body: this pass sends nothing.
-    if (auto body = LimitCallHistory(context_.state.CopyCallHistoryText(), count)) {
+    if (auto body = LimitCallHistory(FContext.state.CopyCallHistoryText(), count)) {
       RESTRequest_CallHistory.body = std::move(*body);
       Send(*RESTClient_CallHistory, RESTRequest_CallHistory);
     }

@@ -20,6 +20,7 @@ namespace zarvo::service {
 // nullopt when `history_text` is not a JSON object.
 std::optional<std::string> LimitCallHistory(const std::string& history_text, int32_t count);
 
+// `TThreadCallHistory` - the periodic call-history upload thread.
 class TThreadCallHistory : public UplinkThread {
  public:
   // `BaseURL` is `CallHistoryBaseURL` as stored, `Username` the device

@@ -13,6 +13,7 @@
 
 namespace zarvo::service {
 
+// `TThreadEvent` - the upload thread of one call event.
 class TThreadEvent : public UplinkThread {
  public:
   TThreadEvent(UplinkContext context, std::string event_text, const CallLogSettings& settings);
@@ -21,10 +22,10 @@ class TThreadEvent : public UplinkThread {
   void Execute() override;
 
  private:
-  const std::string event_text_;
-  const std::string base_url_;
-  const std::string resource_;
-  const int32_t timeout_seconds_;
+  const std::string FEventText;
+  const std::string FBaseUrl;
+  const std::string FResource;
+  const int32_t FTimeoutSeconds;
 };
 
 }  // namespace zarvo::service

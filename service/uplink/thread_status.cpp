@@ -21,13 +21,13 @@ TThreadStatus::TThreadStatus(UplinkContext context, std::string BaseURL, std::st
 
 void TThreadStatus::LogLoginAnswer(int status) {
   // The status code only: the answer's body is never written.
-  DiagnosticLog& log = context_.log;
+  DiagnosticLog& log = FContext.log;
   if (log.IsOn())
     log.WriteLine(kLineStatusLogin + std::to_string(status) + kLineStatusLoginEnd + log.TimeText());
 }
 
 void TThreadStatus::Execute() {
-  SettingsReaders& settings = context_.settings;
+  SettingsReaders& settings = FContext.settings;
   const int32_t interval = std::max<int32_t>(1, settings.StatusInterval());
   const std::string login_base_url = settings.StatusLoginBaseURL();
   const std::string login_resource = settings.StatusLoginResource();
@@ -40,7 +40,7 @@ void TThreadStatus::Execute() {
     const std::string password = settings.StatusLoginPassword();
     const LoginSettings login{JoinURL(login_base_url, login_resource),
                               ReduceLoginMethod(settings.StatusLoginMethod()), password};
-    auto RESTClient_StatusLogin = context_.http->Create();
+    auto RESTClient_StatusLogin = FContext.http->Create();
     const platform::HttpClientRequest RESTRequest_StatusLogin =
         LoginRequest(login, Login_Username, HTTPBasicAuthenticator_Status);
     if (!LogIn(*RESTClient_StatusLogin, RESTRequest_StatusLogin,
@@ -48,14 +48,14 @@ void TThreadStatus::Execute() {
       return;
   }
 
-  auto RESTClient_Status = context_.http->Create();
+  auto RESTClient_Status = FContext.http->Create();
   platform::HttpClientRequest RESTRequest_Status =
       UploadRequest(JoinURL(Status_BaseURL, resource), kUploadTimeout);
   RESTRequest_Status.basic_auth = HTTPBasicAuthenticator_Status.Credentials();
   const auto wait = std::chrono::seconds(interval);
   while (!StopRequested()) {
     // A placeholder or an error text goes out unchanged, like a document.
-    RESTRequest_Status.body = context_.state.CopyStatusText();
+    RESTRequest_Status.body = FContext.state.CopyStatusText();
     Send(*RESTClient_Status, RESTRequest_Status);
     if (!Wait(wait)) break;
   }

@@ -15,6 +15,7 @@
 
 namespace zarvo::service {
 
+// `TThreadStatus` - the periodic status upload thread.
 class TThreadStatus : public UplinkThread {
  public:
   // `BaseURL` is `StatusBaseURL` as stored, `Username` the device serial.

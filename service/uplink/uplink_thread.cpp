@@ -26,19 +26,19 @@ constexpr int kLoginSuccess = 200;
 }  // namespace
 
 BasicAuthenticator::BasicAuthenticator(std::string user_name, std::string password)
-    : credentials_{std::move(user_name), std::move(password)} {}
+    : FCredentials{std::move(user_name), std::move(password)} {}
 
 void BasicAuthenticator::SetCredentials(std::string user_name, std::string password) {
-  credentials_ = {std::move(user_name), std::move(password)};
-  always_sent_ = true;
+  FCredentials = {std::move(user_name), std::move(password)};
+  FAlwaysSent = true;
 }
 
 std::optional<platform::HttpBasicCredentials> BasicAuthenticator::Credentials() const {
   // An empty pair would only send "Basic Og==", which means nothing to a
   // receiver and invites a 401.
-  if (!always_sent_ && credentials_.user_name.empty() && credentials_.password.empty())
+  if (!FAlwaysSent && FCredentials.user_name.empty() && FCredentials.password.empty())
     return std::nullopt;
-  return credentials_;
+  return FCredentials;
 }
 
 platform::HttpClientRequest UploadRequest(std::string url, std::chrono::milliseconds timeout) {
@@ -81,7 +81,7 @@ platform::HttpClientRequest LoginRequest(const LoginSettings& login, const std::
 
 bool UplinkThread::Wait(std::chrono::milliseconds d) {
   if (StopRequested()) return false;
-  if (context_.clock.Sleep(d, &StopRequest())) return false;
+  if (FContext.clock.Sleep(d, &StopRequest())) return false;
   return !StopRequested();
 }
 

@@ -52,8 +52,8 @@ class BasicAuthenticator {
   std::optional<platform::HttpBasicCredentials> Credentials() const;
 
  private:
-  platform::HttpBasicCredentials credentials_;
-  bool always_sent_ = false;
+  platform::HttpBasicCredentials FCredentials;
+  bool FAlwaysSent = false;
 };
 
 // A POST with the upload clients' headers; its body is set before each send.
@@ -79,10 +79,10 @@ platform::HttpClientRequest LoginRequest(const LoginSettings& login, const std::
 
 class UplinkThread : public sync::WorkerThread {
  protected:
-  explicit UplinkThread(UplinkContext context) : context_(std::move(context)) {}
+  explicit UplinkThread(UplinkContext context) : FContext(std::move(context)) {}
 
   // A termination request, or the service stopping.
-  bool StopRequested() const { return Terminated() || context_.state.ServiceStopping.load(); }
+  bool StopRequested() const { return Terminated() || FContext.state.ServiceStopping.load(); }
   // Waits `d` through the clock; false when a stop request cut the wait
   // short or is there when it ends.
   bool Wait(std::chrono::milliseconds d);
@@ -97,7 +97,7 @@ class UplinkThread : public sync::WorkerThread {
   bool LogIn(platform::HttpClient& client, const platform::HttpClientRequest& request,
              const std::function<void(int status)>& on_answer);
 
-  UplinkContext context_;
+  UplinkContext FContext;
 };
 
 }  // namespace zarvo::service

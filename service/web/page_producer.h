@@ -12,19 +12,20 @@
 
 namespace zarvo::service {
 
+// `TPageProducer` - fills the monitor page's tags.
 class TPageProducer {
  public:
   using TagHandler = std::function<void(std::string_view tag_name, std::string_view tag_params,
                                         std::string& replace_text)>;
 
   TPageProducer(std::string_view html_template, TagHandler on_html_tag)
-      : template_(html_template), on_html_tag_(std::move(on_html_tag)) {}
+      : FTemplate(html_template), FOnHtmlTag(std::move(on_html_tag)) {}
 
   std::string Content() const;
 
  private:
-  std::string_view template_;
-  TagHandler on_html_tag_;
+  std::string_view FTemplate;
+  TagHandler FOnHtmlTag;
 };
 
 }  // namespace zarvo::service

@@ -147,7 +147,7 @@ void TDSHTTPWebDispatcher::CallInSession(const HttpRequest& request, std::string
                                          const RequestTarget& target, HttpResponse& response) {
   std::string session;
   if (auto named = NamedSession(request, target.query)) {
-    if (!sessions_.Touch(*named)) {
+    if (!FSessions.Touch(*named)) {
       response.status = 403;
       response.reason = kSessionExpiredStatusText;
       response.SetHeader("Content-Type", kContentTypeJson);
@@ -156,7 +156,7 @@ void TDSHTTPWebDispatcher::CallInSession(const HttpRequest& request, std::string
     }
     session = std::move(*named);
   } else {
-    session = sessions_.Create();
+    session = FSessions.Create();
   }
 
   try {
@@ -174,14 +174,14 @@ void TDSHTTPWebDispatcher::CallInSession(const HttpRequest& request, std::string
     const bool has_parameters = extra != std::string_view::npos;
     if (has_parameters) method = method.substr(0, extra);
 
-    const TDSServerClass& server_class = get_class_();
+    const TDSServerClass& server_class = FGetClass();
     if (!text::EqualsIgnoreAsciiCase(class_name, server_class.ClassName()))
       throw std::runtime_error(kClassNotFound + std::string(class_name));
     const std::string method_name = std::string(method_prefix) + std::string(method);
     auto full_name = [&] { return std::string(server_class.ClassName()) + "." + method_name; };
     if (has_parameters) throw std::runtime_error(kNoParameters + full_name());
     std::optional<std::string> result;
-    if (!method.empty()) result = server_class.Invoke(method_name, state_);
+    if (!method.empty()) result = server_class.Invoke(method_name, FState);
     if (!result) throw std::runtime_error(kMethodNotFound + full_name());
 
     const std::string& quoted = QuotedCompact(*result);
@@ -195,7 +195,7 @@ void TDSHTTPWebDispatcher::CallInSession(const HttpRequest& request, std::string
     ErrorAnswer(response, e.what());
   }
   response.SetHeader(kPragmaHeader, kPragmaSession + session + kPragmaExpires +
-                                        std::to_string(sessions_.MillisecondsLeft(session)));
+                                        std::to_string(FSessions.MillisecondsLeft(session)));
 }
 
 }  // namespace zarvo::service

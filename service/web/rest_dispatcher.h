@@ -29,12 +29,13 @@ struct RequestTarget {
 };
 RequestTarget SplitTarget(std::string_view target);
 
+// `TDSHTTPWebDispatcher` - routes a REST request to its server method.
 class TDSHTTPWebDispatcher {
  public:
   using GetClassHandler = std::function<const TDSServerClass&()>;
 
   TDSHTTPWebDispatcher(TDSSessionStore& sessions, HostState& state, GetClassHandler get_class)
-      : sessions_(sessions), state_(state), get_class_(std::move(get_class)) {}
+      : FSessions(sessions), FState(state), FGetClass(std::move(get_class)) {}
 
   // True when the path matches the path mask (letters compared without
   // regard to case).
@@ -47,9 +48,9 @@ class TDSHTTPWebDispatcher {
   void CallInSession(const HttpRequest& request, std::string_view method_prefix,
                      const RequestTarget& target, HttpResponse& response);
 
-  TDSSessionStore& sessions_;
-  HostState& state_;
-  GetClassHandler get_class_;
+  TDSSessionStore& FSessions;
+  HostState& FState;
+  GetClassHandler FGetClass;
 };
 
 }  // namespace zarvo::service

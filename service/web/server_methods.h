@@ -17,15 +17,16 @@ namespace zarvo::service {
 
 class CallerID {
  public:
-  explicit CallerID(HostState& state) : state_(state) {}
+  explicit CallerID(HostState& state) : FState(state) {}
 
-  std::string GetStatus() { return state_.CopyStatusText(); }
-  std::string GetCallHistory() { return state_.CopyCallHistoryText(); }
+  std::string GetStatus() { return FState.CopyStatusText(); }
+  std::string GetCallHistory() { return FState.CopyCallHistoryText(); }
 
  private:
-  HostState& state_;
+  HostState& FState;
 };
 
+// `TDSServerClass` - a class the REST layer publishes, with its server methods.
 class TDSServerClass {
  public:
   virtual ~TDSServerClass() = default;

@@ -20,16 +20,16 @@ int HexValue(char c) {
 
 TDSSessionStore::TDSSessionStore(std::shared_ptr<platform::Clock> clock,
                                  std::chrono::milliseconds timeout, size_t max_sessions)
-    : clock_(std::move(clock)), timeout_(timeout), random_(std::random_device{}()) {
+    : FClock(std::move(clock)), FTimeout(timeout), FRandom(std::random_device{}()) {
   const size_t capacity = std::max<size_t>(1, max_sessions);
-  slots_.resize(capacity);
-  free_.reserve(capacity);
-  for (size_t i = capacity; i-- > 0;) free_.push_back(static_cast<uint32_t>(i));
+  FSlots.resize(capacity);
+  FFree.reserve(capacity);
+  for (size_t i = capacity; i-- > 0;) FFree.push_back(static_cast<uint32_t>(i));
   // At most half full, so probe runs stay short.
   size_t index_size = 2;
   while (index_size < 2 * capacity) index_size *= 2;
-  index_.assign(index_size, 0);
-  index_mask_ = index_size - 1;
+  FIndex.assign(index_size, 0);
+  FIndexMask = index_size - 1;
 }
 
 bool TDSSessionStore::ParseName(std::string_view name, Id& id) {
@@ -55,99 +55,99 @@ std::string TDSSessionStore::NameOf(const Id& id) {
 }
 
 uint32_t TDSSessionStore::Find(const Id& id) const {
-  for (size_t at = id.low & index_mask_; index_[at] != 0; at = (at + 1) & index_mask_) {
-    const uint32_t slot = index_[at] - 1;
-    if (slots_[slot].id == id) return slot;
+  for (size_t at = id.low & FIndexMask; FIndex[at] != 0; at = (at + 1) & FIndexMask) {
+    const uint32_t slot = FIndex[at] - 1;
+    if (FSlots[slot].id == id) return slot;
   }
   return kNone;
 }
 
 void TDSSessionStore::IndexInsert(uint32_t slot) {
-  size_t at = slots_[slot].id.low & index_mask_;
-  while (index_[at] != 0) at = (at + 1) & index_mask_;
-  index_[at] = slot + 1;
+  size_t at = FSlots[slot].id.low & FIndexMask;
+  while (FIndex[at] != 0) at = (at + 1) & FIndexMask;
+  FIndex[at] = slot + 1;
 }
 
 void TDSSessionStore::IndexErase(uint32_t slot) {
-  size_t hole = slots_[slot].id.low & index_mask_;
-  while (index_[hole] != slot + 1) hole = (hole + 1) & index_mask_;
-  index_[hole] = 0;
+  size_t hole = FSlots[slot].id.low & FIndexMask;
+  while (FIndex[hole] != slot + 1) hole = (hole + 1) & FIndexMask;
+  FIndex[hole] = 0;
   // Move later entries of the run back into the hole when their home
   // position allows, so every entry stays reachable from its home.
-  for (size_t at = (hole + 1) & index_mask_; index_[at] != 0; at = (at + 1) & index_mask_) {
-    const size_t home = slots_[index_[at] - 1].id.low & index_mask_;
+  for (size_t at = (hole + 1) & FIndexMask; FIndex[at] != 0; at = (at + 1) & FIndexMask) {
+    const size_t home = FSlots[FIndex[at] - 1].id.low & FIndexMask;
     const bool home_after_hole =
-        ((home - hole) & index_mask_) <= ((at - hole) & index_mask_) && home != hole;
+        ((home - hole) & FIndexMask) <= ((at - hole) & FIndexMask) && home != hole;
     if (home_after_hole) continue;
-    index_[hole] = index_[at];
-    index_[at] = 0;
+    FIndex[hole] = FIndex[at];
+    FIndex[at] = 0;
     hole = at;
   }
 }
 
 void TDSSessionStore::Unlink(uint32_t slot) {
-  Slot& s = slots_[slot];
+  Slot& s = FSlots[slot];
   if (s.older != kNone)
-    slots_[s.older].newer = s.newer;
+    FSlots[s.older].newer = s.newer;
   else
-    oldest_ = s.newer;
+    FOldest = s.newer;
   if (s.newer != kNone)
-    slots_[s.newer].older = s.older;
+    FSlots[s.newer].older = s.older;
   else
-    newest_ = s.older;
+    FNewest = s.older;
   s.older = s.newer = kNone;
 }
 
 void TDSSessionStore::LinkNewest(uint32_t slot) {
-  Slot& s = slots_[slot];
-  s.older = newest_;
+  Slot& s = FSlots[slot];
+  s.older = FNewest;
   s.newer = kNone;
-  if (newest_ != kNone)
-    slots_[newest_].newer = slot;
+  if (FNewest != kNone)
+    FSlots[FNewest].newer = slot;
   else
-    oldest_ = slot;
-  newest_ = slot;
+    FOldest = slot;
+  FNewest = slot;
 }
 
 void TDSSessionStore::Remove(uint32_t slot) {
   IndexErase(slot);
   Unlink(slot);
-  free_.push_back(slot);
-  --count_;
+  FFree.push_back(slot);
+  --FCount;
 }
 
 void TDSSessionStore::CollectExpired(std::chrono::steady_clock::time_point now) {
-  while (oldest_ != kNone && now - slots_[oldest_].last_used >= timeout_) Remove(oldest_);
+  while (FOldest != kNone && now - FSlots[FOldest].last_used >= FTimeout) Remove(FOldest);
 }
 
 std::string TDSSessionStore::Create() {
-  const auto now = clock_->Monotonic();
-  std::lock_guard lock(mutex_);
+  const auto now = FClock->Monotonic();
+  std::lock_guard lock(FMutex);
   CollectExpired(now);
-  if (free_.empty()) Remove(oldest_);  // the ceiling: the least recently used goes
-  const uint32_t slot = free_.back();
-  free_.pop_back();
+  if (FFree.empty()) Remove(FOldest);  // the ceiling: the least recently used goes
+  const uint32_t slot = FFree.back();
+  FFree.pop_back();
   Id id;
   do {
-    id = Id{random_(), random_()};
+    id = Id{FRandom(), FRandom()};
   } while (Find(id) != kNone);
-  slots_[slot].id = id;
-  slots_[slot].last_used = now;
+  FSlots[slot].id = id;
+  FSlots[slot].last_used = now;
   IndexInsert(slot);
   LinkNewest(slot);
-  ++count_;
+  ++FCount;
   return NameOf(id);
 }
 
 bool TDSSessionStore::Touch(std::string_view name) {
   Id id;
   if (!ParseName(name, id)) return false;
-  const auto now = clock_->Monotonic();
-  std::lock_guard lock(mutex_);
+  const auto now = FClock->Monotonic();
+  std::lock_guard lock(FMutex);
   CollectExpired(now);
   const uint32_t slot = Find(id);
   if (slot == kNone) return false;
-  slots_[slot].last_used = now;
+  FSlots[slot].last_used = now;
   Unlink(slot);
   LinkNewest(slot);
   return true;
@@ -156,22 +156,22 @@ bool TDSSessionStore::Touch(std::string_view name) {
 int64_t TDSSessionStore::MillisecondsLeft(std::string_view name) {
   Id id;
   if (!ParseName(name, id)) return 0;
-  const auto now = clock_->Monotonic();
-  std::lock_guard lock(mutex_);
+  const auto now = FClock->Monotonic();
+  std::lock_guard lock(FMutex);
   const uint32_t slot = Find(id);
   if (slot == kNone) return 0;
-  const auto left = slots_[slot].last_used + timeout_ - now;
+  const auto left = FSlots[slot].last_used + FTimeout - now;
   return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
 }
 
 void TDSSessionStore::EndAll() {
-  std::lock_guard lock(mutex_);
-  while (oldest_ != kNone) Remove(oldest_);
+  std::lock_guard lock(FMutex);
+  while (FOldest != kNone) Remove(FOldest);
 }
 
 size_t TDSSessionStore::Count() {
-  std::lock_guard lock(mutex_);
-  return count_;
+  std::lock_guard lock(FMutex);
+  return FCount;
 }
 
 }  // namespace zarvo::service

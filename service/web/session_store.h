@@ -29,6 +29,7 @@ namespace zarvo::service {
 inline constexpr std::chrono::milliseconds kSessionTimeout{1500};
 inline constexpr size_t kMaxSessions = 8192;
 
+// `TDSSessionStore` - the REST sessions and their limit.
 class TDSSessionStore {
  public:
   explicit TDSSessionStore(std::shared_ptr<platform::Clock> clock,
@@ -76,17 +77,17 @@ class TDSSessionStore {
   void Remove(uint32_t slot);
   void CollectExpired(std::chrono::steady_clock::time_point now);
 
-  std::shared_ptr<platform::Clock> clock_;
-  const std::chrono::milliseconds timeout_;
-  std::mutex mutex_;
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> free_;   // unused slots
-  std::vector<uint32_t> index_;  // slot + 1 per entry, 0 when empty
-  size_t index_mask_ = 0;
-  uint32_t oldest_ = kNone;
-  uint32_t newest_ = kNone;
-  size_t count_ = 0;
-  std::mt19937_64 random_;
+  std::shared_ptr<platform::Clock> FClock;
+  const std::chrono::milliseconds FTimeout;
+  std::mutex FMutex;
+  std::vector<Slot> FSlots;
+  std::vector<uint32_t> FFree;   // unused slots
+  std::vector<uint32_t> FIndex;  // slot + 1 per entry, 0 when empty
+  size_t FIndexMask = 0;
+  uint32_t FOldest = kNone;
+  uint32_t FNewest = kNone;
+  size_t FCount = 0;
+  std::mt19937_64 FRandom;
 };
 
 }  // namespace zarvo::service

@@ -102,7 +102,7 @@ bool IsPlainHostAndPort(std::string_view host) {
 
 TWebModule1::TWebModule1(TWebModuleShared& shared, HostState& state, const HttpRequest& request,
                          HttpResponse& response)
-    : state_(state),
+    : FState(state),
       Request(request),
       Response(response),
       DSHTTPWebDispatcher1(shared.sessions, state,
@@ -136,8 +136,8 @@ void TWebModule1::PageProducer1HTMLTag(std::string_view tag_name, std::string_vi
     replace_text.clear();
     return;
   }
-  const std::string address = state_.CopyLocalIPAddress();
-  const int32_t port = state_.ServicePort;
+  const std::string address = FState.CopyLocalIPAddress();
+  const int32_t port = FState.ServicePort;
   if (!address.empty()) {
     replace_text = address + ":" + std::to_string(port);
     return;
@@ -162,14 +162,14 @@ void TWebModule1::WebActionItem1Action() {
 
 WebRequestLayer::WebRequestLayer(HostState& state, std::shared_ptr<platform::Clock> clock,
                                  std::string_view page_template)
-    : state_(state), shared_(std::move(clock), page_template) {}
+    : FState(state), FShared(std::move(clock), page_template) {}
 
 HttpHeaders WebRequestLayer::HeadersOnEveryAnswer() const {
   return CorsHeaders();
 }
 
 void WebRequestLayer::Handle(const HttpRequest& request, HttpResponse& response) {
-  TWebModule1 module(shared_, state_, request, response);
+  TWebModule1 module(FShared, FState, request, response);
   module.HandleRequest();
 }
 

@@ -45,6 +45,7 @@ struct TWebModuleShared {
   std::string_view page_template;
 };
 
+// `TWebModule1` - the web module: answers one HTTP request (page, REST, or not found).
 class TWebModule1 {
  public:
   TWebModule1(TWebModuleShared& shared, HostState& state, const HttpRequest& request,
@@ -61,7 +62,7 @@ class TWebModule1 {
   void WebActionItem1Action();
 
  private:
-  HostState& state_;
+  HostState& FState;
   const HttpRequest& Request;
   HttpResponse& Response;
   TDSHTTPWebDispatcher DSHTTPWebDispatcher1;
@@ -78,13 +79,13 @@ class WebRequestLayer : public WebInterface {
   void Handle(const HttpRequest& request, HttpResponse& response) override;
   // The CORS headers, for the answers the server makes on its own.
   HttpHeaders HeadersOnEveryAnswer() const override;
-  void EndAllSessions() override { shared_.sessions.EndAll(); }
+  void EndAllSessions() override { FShared.sessions.EndAll(); }
 
-  TDSSessionStore& SessionsForTesting() { return shared_.sessions; }
+  TDSSessionStore& SessionsForTesting() { return FShared.sessions; }
 
  private:
-  HostState& state_;
-  TWebModuleShared shared_;
+  HostState& FState;
+  TWebModuleShared FShared;
 };
 
 }  // namespace zarvo::service

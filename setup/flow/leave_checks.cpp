@@ -20,33 +20,33 @@ std::optional<std::string> LeaveRuleMessage(TLeaveRule rule, std::string_view te
 }
 
 void TLeaveChecks::BoxLeft(TCheckedBox left) {
-  if (checking_) return;
-  if (!owed_.empty() && owed_.back().box == left.box) return;
-  owed_.push_back(std::move(left));
+  if (FChecking) return;
+  if (!FOwed.empty() && FOwed.back().box == left.box) return;
+  FOwed.push_back(std::move(left));
 }
 
 bool TLeaveChecks::RunOwedChecks() {
-  if (checking_) return true;
+  if (FChecking) return true;
   std::vector<TCheckedBox> owed;
-  owed.swap(owed_);
+  owed.swap(FOwed);
   bool passed = true;
   for (const TCheckedBox& box : owed) passed = Check(box) && passed;
   return passed;
 }
 
 bool TLeaveChecks::ClickMayAct(std::optional<TCheckedBox> focused) {
-  if (!owed_.empty()) return RunOwedChecks();
-  if (focused && !checking_) return Check(*focused);
+  if (!FOwed.empty()) return RunOwedChecks();
+  if (focused && !FChecking) return Check(*focused);
   return true;
 }
 
 bool TLeaveChecks::Check(const TCheckedBox& box) {
-  const auto message = LeaveRuleMessage(box.rule, view_.BoxText(box.box));
+  const auto message = LeaveRuleMessage(box.rule, FView.BoxText(box.box));
   if (!message) return true;
-  checking_ = true;
-  view_.ShowRuleMessage(*message);
-  view_.FocusBox(box.box);
-  checking_ = false;
+  FChecking = true;
+  FView.ShowRuleMessage(*message);
+  FView.FocusBox(box.box);
+  FChecking = false;
   return false;
 }
 

@@ -33,6 +33,7 @@ class TLeaveCheckView {
   virtual void FocusBox(const std::string& box) = 0;
 };
 
+// `TLeaveChecks` - the settings form's checks when focus leaves a box.
 class TLeaveChecks {
  public:
   // A box that has a leave check.
@@ -41,7 +42,7 @@ class TLeaveChecks {
     TLeaveRule rule;
   };
 
-  explicit TLeaveChecks(TLeaveCheckView& view) : view_(view) {}
+  explicit TLeaveChecks(TLeaveCheckView& view) : FView(view) {}
 
   // The focus has left a checked box: its check is owed until it runs.
   // Focus moves that a check's own message and refocusing cause are not
@@ -61,10 +62,10 @@ class TLeaveChecks {
  private:
   bool Check(const TCheckedBox& box);
 
-  TLeaveCheckView& view_;
+  TLeaveCheckView& FView;
   // Usually one; more when the focus went on before the first had run.
-  std::vector<TCheckedBox> owed_;
-  bool checking_ = false;
+  std::vector<TCheckedBox> FOwed;
+  bool FChecking = false;
 };
 
 }  // namespace zarvo::setup

@@ -2,12 +2,12 @@
 #include "setup/flow/setup_flow.h"
 
 #include "common/text/text.h"
-#include "setup/regfile/regist.h"
+#include "setup/regfile/reg_file.h"
 
 namespace zarvo::setup {
 
 TSetupFlow::TSetupFlow(TSetupForms& forms, platform::Registry& registry, std::string setup_folder)
-    : forms_(forms), registry_(registry), setup_folder_(std::move(setup_folder)) {}
+    : FForms(forms), FRegistry(registry), FSetupFolder(std::move(setup_folder)) {}
 
 TSetupFlow::TOutcome TSetupFlow::FormCreate(const std::vector<std::string>& args) {
   SetupDone = false;
@@ -16,13 +16,13 @@ TSetupFlow::TOutcome TSetupFlow::FormCreate(const std::vector<std::string>& args
 
   while (!SetupDone) {
     switch (SetupState) {
-      case kStateStartForm: forms_.ShowStartForm(*this); break;
-      case kStateSettingsForm: forms_.ShowSettingsForm(*this); break;
+      case kStateStartForm: FForms.ShowStartForm(*this); break;
+      case kStateSettingsForm: FForms.ShowSettingsForm(*this); break;
       case kStateDefaultInstall: {
-        const std::vector<std::string> files = FindRegFiles(setup_folder_);
+        const std::vector<std::string> files = FindRegFiles(FSetupFolder);
         TRegKeyInfo settings(files.empty() ? std::string() : files.front());
         // The installation goes on whatever the import reports.
-        settings.ImportFile(registry_);
+        settings.ImportFile(FRegistry);
         SetupDone = true;
         break;
       }
@@ -30,17 +30,17 @@ TSetupFlow::TOutcome TSetupFlow::FormCreate(const std::vector<std::string>& args
         if (!CustomSettings) CustomSettings = std::make_unique<TRegKeyInfo>("");
         // A refused write is not caught here: it ends the flow before the
         // timer is enabled, so nothing is installed.
-        CustomSettings->WriteToRegistry(registry_);
+        CustomSettings->WriteToRegistry(FRegistry);
         SetupDone = true;
         break;
       default:
         // kStateQuit; any value outside 1 to 5 cannot be acted on and
         // quits as well rather than looping for ever.
-        forms_.Quit();
+        FForms.Quit();
         return TOutcome::Quit;
     }
   }
-  forms_.EnableTimer();
+  FForms.EnableTimer();
   return TOutcome::Install;
 }
 

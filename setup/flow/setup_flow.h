@@ -48,6 +48,7 @@ class TSetupForms {
   virtual void EnableTimer() = 0;
 };
 
+// `TSetupFlow` - the setup program's start: which window or install runs, and the exit code.
 class TSetupFlow {
  public:
   // `setup_folder`: where the settings file is looked for (the folder of
@@ -64,16 +65,16 @@ class TSetupFlow {
 
   // The folder the settings file is looked for in; the custom settings
   // form loads its values from there too.
-  const std::string& SetupFolder() const { return setup_folder_; }
+  const std::string& SetupFolder() const { return FSetupFolder; }
 
   uint8_t SetupState = kStateStartForm;
   bool SetupDone = false;
   std::unique_ptr<TRegKeyInfo> CustomSettings;
 
  private:
-  TSetupForms& forms_;
-  platform::Registry& registry_;
-  std::string setup_folder_;
+  TSetupForms& FForms;
+  platform::Registry& FRegistry;
+  std::string FSetupFolder;
 };
 
 // The "S" switch: two or more arguments, the first of which is "S" in the

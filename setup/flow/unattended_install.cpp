@@ -13,7 +13,7 @@ constexpr char kNeedsDisplay[] =
 // No form can be shown without a display; asking for one quits.
 class TNoForms : public TSetupForms {
  public:
-  explicit TNoForms(std::ostream& err) : err_(err) {}
+  explicit TNoForms(std::ostream& err) : FErr(err) {}
   void ShowStartForm(TSetupFlow& flow) override { Refuse(flow); }
   void ShowSettingsForm(TSetupFlow& flow) override { Refuse(flow); }
   void Quit() override {}
@@ -24,24 +24,24 @@ class TNoForms : public TSetupForms {
 
  private:
   void Refuse(TSetupFlow& flow) {
-    err_ << kNeedsDisplay << std::endl;
+    FErr << kNeedsDisplay << std::endl;
     refused = true;
     flow.SetupState = kStateQuit;
   }
-  std::ostream& err_;
+  std::ostream& FErr;
 };
 
 }  // namespace
 
 void TConsoleInstallerWindow::SetStatusText(const std::string& text) {
-  out_ << text << std::endl;
+  FOut << text << std::endl;
 }
 
 void TConsoleInstallerWindow::ShowMessage(const std::string& text) {
-  err_ << text << std::endl;
+  FErr << text << std::endl;
   // A message box during the sequence reports a step that failed (a file
   // that could not be written); the run is not a clean install then.
-  failed_ = true;
+  FFailed = true;
 }
 
 void TConsoleInstallerWindow::ShowError(const std::string& text) {

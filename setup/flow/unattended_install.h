@@ -38,25 +38,25 @@ struct TUnattendedParts {
 // The progress window as text lines.
 class TConsoleInstallerWindow : public TInstallerWindow {
  public:
-  TConsoleInstallerWindow(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  TConsoleInstallerWindow(std::ostream& out, std::ostream& err) : FOut(out), FErr(err) {}
 
   void SetStatusText(const std::string& text) override;
   void ProcessMessages() override {}
-  void ShowCloseButton() override { failed_ = true; }
+  void ShowCloseButton() override { FFailed = true; }
   void ShowMessage(const std::string& text) override;
   void DisableTimer() override {}
-  void EndApplication() override { completed_ = true; }
+  void EndApplication() override { FCompleted = true; }
 
   // 0 after "Complete." with no error shown on the way, else 1.
-  int ExitCode() const { return completed_ && !failed_ ? 0 : 1; }
+  int ExitCode() const { return FCompleted && !FFailed ? 0 : 1; }
   // An error that ended the sequence (the window's error box).
   void ShowError(const std::string& text);
 
  private:
-  std::ostream& out_;
-  std::ostream& err_;
-  bool completed_ = false;
-  bool failed_ = false;
+  std::ostream& FOut;
+  std::ostream& FErr;
+  bool FCompleted = false;
+  bool FFailed = false;
 };
 
 // Runs the unattended install for the program's own arguments (which carry

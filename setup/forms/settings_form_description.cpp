@@ -7,7 +7,7 @@
 #include "setup/flow/settings_form_rules.h"
 #include "setup/forms/form_texts.h"
 #include "setup/portprobe/tcp_utils.h"
-#include "setup/regfile/regist.h"
+#include "setup/regfile/reg_file.h"
 
 namespace zarvo::setup::forms {
 namespace settings_form {

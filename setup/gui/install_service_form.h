@@ -23,6 +23,8 @@ namespace zarvo::setup {
 
 using forms::TSetupParts;
 
+// `TFrmInstallService` - the progress window, Qt view: writes the settings, installs and starts the
+// service.
 class TFrmInstallService : public QWidget, private forms::TInstallWindowView {
   Q_OBJECT
 

@@ -28,6 +28,7 @@ class QToolButton;
 
 namespace zarvo::setup {
 
+// `TForm1` - the custom settings form, Qt view.
 class TForm1 : public gui::TSetupDialog, private forms::TSettingsFormView {
   Q_OBJECT
 

@@ -16,6 +16,7 @@ class QRadioButton;
 
 namespace zarvo::setup {
 
+// `TForm2` - the start form (default or custom settings), Qt view.
 class TForm2 : public gui::TSetupDialog, private forms::TStartFormView {
   Q_OBJECT
 

@@ -49,15 +49,15 @@ TServiceInstaller::TServiceInstaller(TInstallerWindow& window,
                                      platform::ServiceControlManager& manager,
                                      const platform::ProgramResources& resources,
                                      platform::Clock& clock)
-    : window_(window), manager_(manager), resources_(resources), clock_(clock) {}
+    : FWindow(window), FManager(manager), FResources(resources), FClock(clock) {}
 
 void TServiceInstaller::Status(const std::string& text) {
-  window_.SetStatusText(text);
-  window_.ProcessMessages();
+  FWindow.SetStatusText(text);
+  FWindow.ProcessMessages();
 }
 
 void TServiceInstaller::Wait(int ms) {
-  clock_.Sleep(milliseconds(ms));
+  FClock.Sleep(milliseconds(ms));
 }
 
 uint32_t TServiceInstaller::GetStatus(platform::ServiceHandle& ServiceHandle) {
@@ -82,17 +82,17 @@ bool TServiceInstaller::StopServiceWithTimeout(platform::ServiceHandle& ServiceH
     return false;
   }
 
-  auto noted = clock_.Monotonic();
+  auto noted = FClock.Monotonic();
   uint32_t last_checkpoint = 0;
   while (true) {
     Wait(100);
     if (ServiceHandle.QueryStatus(ServiceStatus) != platform::kErrorSuccess) return result;
-    window_.ProcessMessages();
+    FWindow.ProcessMessages();
     if (ServiceStatus.state == ServiceState::Stopped) return true;
     if (ServiceStatus.checkpoint != last_checkpoint) {
-      noted = clock_.Monotonic();
+      noted = FClock.Monotonic();
       last_checkpoint = ServiceStatus.checkpoint;
-    } else if (clock_.Monotonic() - noted > kNoProgressLimit) {
+    } else if (FClock.Monotonic() - noted > kNoProgressLimit) {
       platform::ServiceStatus ignored;
       ServiceHandle.ControlStop(ignored);
       Wait(1000);
@@ -110,7 +110,7 @@ bool TServiceInstaller::StopServiceWithTimeout(platform::ServiceHandle& ServiceH
 
 bool TServiceInstaller::UninstallService(const std::string& ServiceName) {
   long error = platform::kErrorSuccess;
-  auto manager = manager_.Open(error);
+  auto manager = FManager.Open(error);
   if (!manager) {
     Status(kFailedOpenManager + ServiceName);
     Wait(500);
@@ -164,7 +164,7 @@ void TServiceInstaller::SaveFileWithRetry(std::span<const uint8_t> ResourceStrea
 }
 
 void TServiceInstaller::Timer1Timer() {
-  window_.DisableTimer();
+  FWindow.DisableTimer();
   const std::string windows_folder = platform::WindowsFolder();
   const std::string system_folder = platform::SystemFolder();
   const std::string program =
@@ -178,7 +178,7 @@ void TServiceInstaller::Timer1Timer() {
   if (!UninstallServices()) {
     Status(kErrorUninstalling);
     Wait(500);
-    window_.ShowCloseButton();
+    FWindow.ShowCloseButton();
     return;
   }
 
@@ -189,22 +189,22 @@ void TServiceInstaller::Timer1Timer() {
   Wait(500);
 
   try {
-    const auto service = resources_.Find(kServiceResourceName);
+    const auto service = FResources.Find(kServiceResourceName);
     if (!service) throw std::runtime_error(ResourceNotFound(kServiceResourceName));
     SaveFileWithRetry(*service, program, kSaveAttempts, kSaveDelayMs);
     // An existing device library, even an older one, is never replaced.
     if (!platform::FileExists(library)) {
-      const auto dll = resources_.Find(kDeviceLibraryResourceName);
+      const auto dll = FResources.Find(kDeviceLibraryResourceName);
       if (!dll) throw std::runtime_error(ResourceNotFound(kDeviceLibraryResourceName));
       SaveFileWithRetry(*dll, library, kSaveAttempts, kSaveDelayMs);
     }
     Wait(500);
   } catch (const std::exception& e) {
-    window_.ShowMessage(kErrorPrefix + std::string(e.what()));
+    FWindow.ShowMessage(kErrorPrefix + std::string(e.what()));
   }
 
   if (!platform::FileExists(program)) {
-    window_.ShowCloseButton();
+    FWindow.ShowCloseButton();
     return;
   }
 
@@ -213,7 +213,7 @@ void TServiceInstaller::Timer1Timer() {
   Status(kOpeningManager);
   Wait(200);
   long error = platform::kErrorSuccess;
-  auto manager = manager_.Open(error);
+  auto manager = FManager.Open(error);
   if (!manager) {
     Status(kFailedOpenManager + std::string(kServiceName));
     Wait(200);
@@ -232,24 +232,24 @@ void TServiceInstaller::Timer1Timer() {
     if (!service) {
       Status(kErrorCreate);
       Wait(500);
-      window_.ShowCloseButton();
+      FWindow.ShowCloseButton();
       return;
     }
   }
 
   // Not painted before the start call, as it never was.
-  window_.SetStatusText(kStarting);
+  FWindow.SetStatusText(kStarting);
   if (service->Start() == platform::kErrorSuccess) {
     service.reset();
     Status(kComplete);
     Wait(1000);
-    window_.EndApplication();
+    FWindow.EndApplication();
     return;
   }
   Status(kErrorStart);
   Wait(500);
   service.reset();
-  window_.ShowCloseButton();
+  FWindow.ShowCloseButton();
 }
 
 }  // namespace zarvo::setup

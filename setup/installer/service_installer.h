@@ -41,11 +41,11 @@ class TInstallerWindow {
 // the toolkit's standard error box).
 class EOSError : public std::runtime_error {
  public:
-  EOSError(long code, const std::string& message) : std::runtime_error(message), code_(code) {}
-  long code() const { return code_; }
+  EOSError(long code, const std::string& message) : std::runtime_error(message), FCode(code) {}
+  long code() const { return FCode; }
 
  private:
-  long code_;
+  long FCode;
 };
 
 inline constexpr char kServiceResourceName[] = "Service";
@@ -53,6 +53,7 @@ inline constexpr char kDeviceLibraryResourceName[] = "Dll";
 // The old place of the service program, below the Windows folder.
 inline constexpr char kOldProgramFolder[] = "System32";
 
+// `TServiceInstaller` - the install sequence: replace, register and start the service.
 class TServiceInstaller {
  public:
   TServiceInstaller(TInstallerWindow& window, platform::ServiceControlManager& manager,
@@ -83,10 +84,10 @@ class TServiceInstaller {
   void Status(const std::string& text);
   void Wait(int ms);
 
-  TInstallerWindow& window_;
-  platform::ServiceControlManager& manager_;
-  const platform::ProgramResources& resources_;
-  platform::Clock& clock_;
+  TInstallerWindow& FWindow;
+  platform::ServiceControlManager& FManager;
+  const platform::ProgramResources& FResources;
+  platform::Clock& FClock;
 };
 
 }  // namespace zarvo::setup

@@ -40,6 +40,7 @@ using TClientExecuteEvent = std::function<void(TIndyTCPServer& Sender, TIdContex
 using TDataReceivedEvent =
     std::function<void(TIndyTCPServer& Sender, TIdContext& AContext, const std::string& AData)>;
 
+// `TIndyTCPServer` - the port test's listener.
 class TIndyTCPServer {
  public:
   // Backlog of the listening sockets.

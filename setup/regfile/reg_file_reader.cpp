@@ -16,9 +16,9 @@
 
 #include "common/text/text.h"
 #include "setup/regfile/number_text.h"
+#include "setup/regfile/reg_file.h"
 #include "setup/regfile/reg_text_lines.h"
 #include "setup/regfile/reg_trace_texts.h"
-#include "setup/regfile/regist.h"
 
 namespace zarvo::setup {
 namespace {

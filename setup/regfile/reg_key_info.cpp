@@ -7,7 +7,7 @@
 
 #include "common/text/text.h"
 #include "setup/regfile/number_text.h"
-#include "setup/regfile/regist.h"
+#include "setup/regfile/reg_file.h"
 
 namespace zarvo::setup {
 namespace {

@@ -51,6 +51,7 @@ class EConvertError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// `TRegKeyInfo` - one key's values as read from a .reg file or written to the store.
 class TRegKeyInfo {
  public:
   // Path := APath, no values, RegistryPath empty.

@@ -29,19 +29,19 @@ class RegTextLines {
  private:
   enum class Encoding { Utf16Le, Utf16Be, Utf8, System };
 
-  // Appends the next block of decoded text to pending_; false at the end.
+  // Appends the next block of decoded text to FPending; false at the end.
   bool Fill();
   std::string FinishLine(std::string raw) const;
 
-  std::ifstream in_;
-  Encoding encoding_ = Encoding::System;
-  std::string pending_;  // read (UTF-8 or raw 8-bit); returned up to pos_
-  size_t pos_ = 0;
-  std::string block_;            // the last block read from the file
-  std::string odd_byte_;         // UTF-16: a unit split across blocks
-  char16_t high_surrogate_ = 0;  // UTF-16: a pair split across blocks
-  bool skip_lf_ = false;         // the last line ended with CR
-  bool eof_ = false;
+  std::ifstream FIn;
+  Encoding FEncoding = Encoding::System;
+  std::string FPending;  // read (UTF-8 or raw 8-bit); returned up to FPos
+  size_t FPos = 0;
+  std::string FBlock;           // the last block read from the file
+  std::string FOddByte;         // UTF-16: a unit split across blocks
+  char16_t FHighSurrogate = 0;  // UTF-16: a pair split across blocks
+  bool FSkipLf = false;         // the last line ended with CR
+  bool FEof = false;
 };
 
 }  // namespace zarvo::setup

@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "platform/password_protection.h"
+#include "setup/regfile/reg_file.h"
 #include "setup/regfile/reg_trace_texts.h"
-#include "setup/regfile/regist.h"
 
 namespace zarvo::setup {
 namespace {

@@ -19,6 +19,8 @@
 
 namespace zarvo::setup::win32 {
 
+// `TFrmInstallService` - the progress window, Win32 view: writes the settings, installs and starts
+// the service.
 class TFrmInstallService : public TWin32Form, private forms::TInstallWindowView {
  public:
   // `out` and `err` receive the status lines and the message texts; null

@@ -20,6 +20,7 @@
 
 namespace zarvo::setup::win32 {
 
+// `TForm1` - the custom settings form, Win32 view.
 class TForm1 : public TWin32Form, private forms::TSettingsFormView {
  public:
   explicit TForm1(TSetupFlow& flow);

@@ -12,6 +12,7 @@
 
 namespace zarvo::setup::win32 {
 
+// `TForm2` - the start form (default or custom settings), Win32 view.
 class TForm2 : public TWin32Form, private forms::TStartFormView {
  public:
   explicit TForm2(TSetupFlow& flow);

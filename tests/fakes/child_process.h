@@ -34,9 +34,9 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // Whether the program was started at all.
-  bool Running() const { return pid_ > 0; }
+  bool Running() const { return FPid > 0; }
   // Its process id; -1 when it was not started.
-  int Pid() const { return pid_; }
+  int Pid() const { return FPid; }
   // Started, not yet seen to end, and still there.
   bool Alive() const;
   // Waits for the end; the exit status, or -1 when it has not ended within
@@ -46,8 +46,8 @@ class ChildProcess {
   int Stop();
 
  private:
-  int pid_ = -1;
-  bool exited_ = false;
+  int FPid = -1;
+  bool FExited = false;
 };
 
 }  // namespace zarvo::fakes

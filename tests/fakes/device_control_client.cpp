@@ -17,17 +17,17 @@ namespace net = boost::asio;
 
 bool DeviceControlClient::Connect(uint16_t port) {
   boost::system::error_code ec;
-  socket_.close(ec);
-  socket_.connect({net::ip::make_address("127.0.0.1"), port}, ec);
+  FSocket.close(ec);
+  FSocket.connect({net::ip::make_address("127.0.0.1"), port}, ec);
   return !ec;
 }
 
 std::string DeviceControlClient::Send(const std::string& line) {
-  net::write(socket_, net::buffer(line + "\n"));
-  const size_t n = net::read_until(socket_, buffer_, '\n');
-  std::string answer(net::buffers_begin(buffer_.data()),
-                     net::buffers_begin(buffer_.data()) + static_cast<std::ptrdiff_t>(n) - 1);
-  buffer_.consume(n);
+  net::write(FSocket, net::buffer(line + "\n"));
+  const size_t n = net::read_until(FSocket, FBuffer, '\n');
+  std::string answer(net::buffers_begin(FBuffer.data()),
+                     net::buffers_begin(FBuffer.data()) + static_cast<std::ptrdiff_t>(n) - 1);
+  FBuffer.consume(n);
   return answer;
 }
 

@@ -28,9 +28,9 @@ class DeviceControlClient {
   std::string Send(const std::string& line);
 
  private:
-  boost::asio::io_context io_;
-  boost::asio::ip::tcp::socket socket_{io_};
-  boost::asio::streambuf buffer_;
+  boost::asio::io_context FIo;
+  boost::asio::ip::tcp::socket FSocket{FIo};
+  boost::asio::streambuf FBuffer;
 };
 
 // Rings `line`, a quarter second apart and expecting "OK" for each, until

@@ -24,10 +24,10 @@ class FakeClock : public platform::Clock {
   std::vector<std::chrono::milliseconds> Sleeps() const;
 
  private:
-  mutable std::mutex mutex_;
-  int64_t now_ms_;  // serial milliseconds of local time
-  int64_t monotonic_ms_ = 0;
-  std::vector<std::chrono::milliseconds> sleeps_;
+  mutable std::mutex FMutex;
+  int64_t FNowMs;  // serial milliseconds of local time
+  int64_t FMonotonicMs = 0;
+  std::vector<std::chrono::milliseconds> FSleeps;
 };
 
 }  // namespace zarvo::fakes

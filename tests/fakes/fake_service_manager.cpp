@@ -8,19 +8,19 @@ using platform::ServiceState;
 
 class FakeServiceHandle : public platform::ServiceHandle {
  public:
-  explicit FakeServiceHandle(FakeServiceManager& owner) : owner_(owner) {}
+  explicit FakeServiceHandle(FakeServiceManager& owner) : FOwner(owner) {}
 
   long QueryStatus(platform::ServiceStatus& status) override {
-    owner_.Record("QueryStatus");
-    auto& s = owner_.service;
+    FOwner.Record("QueryStatus");
+    auto& s = FOwner.service;
     if (s.on_query) s.on_query(s.status);
     status = s.status;
     return platform::kErrorSuccess;
   }
 
   long ControlStop(platform::ServiceStatus& status) override {
-    owner_.Record("ControlStop");
-    auto& s = owner_.service;
+    FOwner.Record("ControlStop");
+    auto& s = FOwner.service;
     long result = platform::kErrorSuccess;
     if (!s.stop_results.empty()) {
       result = s.stop_results.front();
@@ -35,8 +35,8 @@ class FakeServiceHandle : public platform::ServiceHandle {
   }
 
   long Start() override {
-    owner_.Record("Start");
-    auto& s = owner_.service;
+    FOwner.Record("Start");
+    auto& s = FOwner.service;
     if (s.start_error != platform::kErrorSuccess) return s.start_error;
     if (s.status.state == ServiceState::Running) return platform::kErrorServiceAlreadyRunning;
     s.status.state = ServiceState::Running;
@@ -44,8 +44,8 @@ class FakeServiceHandle : public platform::ServiceHandle {
   }
 
   long Delete() override {
-    owner_.Record("Delete");
-    auto& s = owner_.service;
+    FOwner.Record("Delete");
+    auto& s = FOwner.service;
     if (s.delete_refusals > 0) {
       --s.delete_refusals;
       return platform::kErrorAccessDenied;
@@ -56,41 +56,41 @@ class FakeServiceHandle : public platform::ServiceHandle {
   }
 
  private:
-  FakeServiceManager& owner_;
+  FakeServiceManager& FOwner;
 };
 
 class FakeManagerHandle : public platform::ServiceManagerHandle {
  public:
-  explicit FakeManagerHandle(FakeServiceManager& owner) : owner_(owner) {}
+  explicit FakeManagerHandle(FakeServiceManager& owner) : FOwner(owner) {}
 
   std::unique_ptr<platform::ServiceHandle> OpenService(const std::string& name,
                                                        long& error) override {
-    owner_.Record("OpenService " + name);
-    if (!owner_.service.installed || owner_.service.name != name) {
+    FOwner.Record("OpenService " + name);
+    if (!FOwner.service.installed || FOwner.service.name != name) {
       error = platform::kErrorServiceDoesNotExist;
       return nullptr;
     }
     error = platform::kErrorSuccess;
-    return std::make_unique<FakeServiceHandle>(owner_);
+    return std::make_unique<FakeServiceHandle>(FOwner);
   }
 
   std::unique_ptr<platform::ServiceHandle> CreateService(const platform::ServiceConfig& config,
                                                          long& error) override {
-    owner_.Record("CreateService " + config.service_name);
-    if (owner_.create_error != platform::kErrorSuccess) {
-      error = owner_.create_error;
+    FOwner.Record("CreateService " + config.service_name);
+    if (FOwner.create_error != platform::kErrorSuccess) {
+      error = FOwner.create_error;
       return nullptr;
     }
-    owner_.created = config;
-    owner_.service = FakeServiceManager::Service{};
-    owner_.service.installed = true;
-    owner_.service.name = config.service_name;
+    FOwner.created = config;
+    FOwner.service = FakeServiceManager::Service{};
+    FOwner.service.installed = true;
+    FOwner.service.name = config.service_name;
     error = platform::kErrorSuccess;
-    return std::make_unique<FakeServiceHandle>(owner_);
+    return std::make_unique<FakeServiceHandle>(FOwner);
   }
 
  private:
-  FakeServiceManager& owner_;
+  FakeServiceManager& FOwner;
 };
 
 }  // namespace

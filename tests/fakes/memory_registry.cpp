@@ -8,12 +8,12 @@ namespace zarvo::fakes {
 class MemoryKey : public platform::RegistryKey {
  public:
   MemoryKey(MemoryRegistry& owner, std::string folded, bool writable)
-      : owner_(owner), folded_(std::move(folded)), writable_(writable) {}
+      : FOwner(owner), FFolded(std::move(folded)), FWritable(writable) {}
 
   bool ValueExists(const std::string& name) override { return QueryValue(name).has_value(); }
 
   std::optional<platform::RegValue> QueryValue(const std::string& name) override {
-    std::lock_guard lock(owner_.mutex_);
+    std::lock_guard lock(FOwner.FMutex);
     auto* key = Find();
     if (!key) return std::nullopt;
     for (auto& v : key->values)
@@ -22,7 +22,7 @@ class MemoryKey : public platform::RegistryKey {
   }
 
   void SetValue(const std::string& name, const platform::RegValue& value) override {
-    std::lock_guard lock(owner_.mutex_);
+    std::lock_guard lock(FOwner.FMutex);
     CheckWritable();
     auto* key = Find();
     if (!key) throw platform::RegistryError("key was deleted");
@@ -36,7 +36,7 @@ class MemoryKey : public platform::RegistryKey {
   }
 
   bool DeleteValue(const std::string& name) override {
-    std::lock_guard lock(owner_.mutex_);
+    std::lock_guard lock(FOwner.FMutex);
     CheckWritable();
     auto* key = Find();
     if (!key) return false;
@@ -50,7 +50,7 @@ class MemoryKey : public platform::RegistryKey {
   }
 
   std::vector<std::string> ValueNames() override {
-    std::lock_guard lock(owner_.mutex_);
+    std::lock_guard lock(FOwner.FMutex);
     std::vector<std::string> names;
     if (auto* key = Find())
       for (auto& v : key->values) names.push_back(v.name);
@@ -58,10 +58,10 @@ class MemoryKey : public platform::RegistryKey {
   }
 
   std::vector<std::string> SubKeyNames() override {
-    std::lock_guard lock(owner_.mutex_);
+    std::lock_guard lock(FOwner.FMutex);
     std::vector<std::string> names;
-    const std::string prefix = folded_ + "\\";
-    for (auto& [folded, key] : owner_.keys_) {
+    const std::string prefix = FFolded + "\\";
+    for (auto& [folded, key] : FOwner.FKeys) {
       if (folded.rfind(prefix, 0) == 0 && folded.find('\\', prefix.size()) == std::string::npos)
         names.push_back(key.path.substr(key.path.rfind('\\') + 1));
     }
@@ -70,17 +70,17 @@ class MemoryKey : public platform::RegistryKey {
 
  private:
   MemoryRegistry::Key* Find() {
-    auto it = owner_.keys_.find(folded_);
-    return it == owner_.keys_.end() ? nullptr : &it->second;
+    auto it = FOwner.FKeys.find(FFolded);
+    return it == FOwner.FKeys.end() ? nullptr : &it->second;
   }
   void CheckWritable() {
-    if (!writable_) throw platform::RegistryError("Access is denied.", 5);
-    if (owner_.refuse_writes_) throw platform::RegistryError("Access is denied.", 5);
+    if (!FWritable) throw platform::RegistryError("Access is denied.", 5);
+    if (FOwner.FRefuseWrites) throw platform::RegistryError("Access is denied.", 5);
   }
 
-  MemoryRegistry& owner_;
-  std::string folded_;
-  bool writable_;
+  MemoryRegistry& FOwner;
+  std::string FFolded;
+  bool FWritable;
 };
 
 std::string MemoryRegistry::Fold(platform::RegHive hive, const std::string& path) {
@@ -90,42 +90,42 @@ std::string MemoryRegistry::Fold(platform::RegHive hive, const std::string& path
 std::unique_ptr<platform::RegistryKey> MemoryRegistry::OpenKey(platform::RegHive hive,
                                                                const std::string& path,
                                                                platform::RegAccess access) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(FMutex);
   const std::string folded = Fold(hive, path);
-  if (!keys_.count(folded)) return nullptr;
+  if (!FKeys.count(folded)) return nullptr;
   return std::make_unique<MemoryKey>(*this, folded, access == platform::RegAccess::ReadWrite);
 }
 
 bool MemoryRegistry::KeyExists(platform::RegHive hive, const std::string& path) {
-  std::lock_guard lock(mutex_);
-  return keys_.count(Fold(hive, path)) > 0;
+  std::lock_guard lock(FMutex);
+  return FKeys.count(Fold(hive, path)) > 0;
 }
 
 std::unique_ptr<platform::RegistryKey> MemoryRegistry::CreateKey(platform::RegHive hive,
                                                                  const std::string& path) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(FMutex);
   const std::string folded = Fold(hive, path);
-  if (!keys_.count(folded)) {
-    if (refuse_writes_) throw platform::RegistryError("Access is denied.", 5);
+  if (!FKeys.count(folded)) {
+    if (FRefuseWrites) throw platform::RegistryError("Access is denied.", 5);
     // Parents exist implicitly for lookups of subkeys.
     size_t pos = 0;
     while ((pos = path.find('\\', pos)) != std::string::npos) {
       const std::string parent = path.substr(0, pos);
-      if (!keys_.count(Fold(hive, parent))) keys_[Fold(hive, parent)] = Key{parent, {}};
+      if (!FKeys.count(Fold(hive, parent))) FKeys[Fold(hive, parent)] = Key{parent, {}};
       ++pos;
     }
-    keys_[folded] = Key{path, {}};
+    FKeys[folded] = Key{path, {}};
   }
   return std::make_unique<MemoryKey>(*this, folded, true);
 }
 
 bool MemoryRegistry::DeleteKey(platform::RegHive hive, const std::string& path) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(FMutex);
   const std::string folded = Fold(hive, path);
   bool found = false;
-  for (auto it = keys_.begin(); it != keys_.end();) {
+  for (auto it = FKeys.begin(); it != FKeys.end();) {
     if (it->first == folded || it->first.rfind(folded + "\\", 0) == 0) {
-      it = keys_.erase(it);
+      it = FKeys.erase(it);
       found = true;
     } else {
       ++it;

@@ -23,7 +23,7 @@ class MemoryRegistry : public platform::Registry {
                                                    const std::string& path) override;
   bool DeleteKey(platform::RegHive hive, const std::string& path) override;
 
-  void RefuseWrites(bool refuse) { refuse_writes_ = refuse; }
+  void RefuseWrites(bool refuse) { FRefuseWrites = refuse; }
 
   // Shortcuts for tests: HKLM values.
   void Set(const std::string& path, const std::string& name, const platform::RegValue& value);
@@ -42,9 +42,9 @@ class MemoryRegistry : public platform::Registry {
   friend class MemoryKey;
   static std::string Fold(platform::RegHive hive, const std::string& path);
 
-  std::mutex mutex_;
-  std::map<std::string, Key> keys_;  // by folded hive + path
-  bool refuse_writes_ = false;
+  std::mutex FMutex;
+  std::map<std::string, Key> FKeys;  // by folded hive + path
+  bool FRefuseWrites = false;
 };
 
 }  // namespace zarvo::fakes

@@ -111,27 +111,27 @@ ScriptedReply ScriptedReply::EndlessBody() {
 
 class RecordingHttpServer::Impl {
  public:
-  explicit Impl(Script script) : script_(std::move(script)), acceptor_(io_) {
+  explicit Impl(Script script) : FScript(std::move(script)), FAcceptor(FIo) {
     const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
-    acceptor_.open(endpoint.protocol());
-    acceptor_.bind(endpoint);
-    acceptor_.listen(net::socket_base::max_listen_connections);
-    port_ = acceptor_.local_endpoint().port();
+    FAcceptor.open(endpoint.protocol());
+    FAcceptor.bind(endpoint);
+    FAcceptor.listen(net::socket_base::max_listen_connections);
+    FPort = FAcceptor.local_endpoint().port();
     Accept();
-    thread_ = std::thread([this] { io_.run(); });
+    FThread = std::thread([this] { FIo.run(); });
   }
 
   ~Impl() {
-    io_.stop();
-    thread_.join();
+    FIo.stop();
+    FThread.join();
     // The io thread is gone: closing the held connections races nothing.
-    sessions_.clear();
+    FSessions.clear();
   }
 
-  uint16_t port_ = 0;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable arrived_;
-  std::vector<RecordedRequest> requests_;
+  uint16_t FPort = 0;
+  mutable std::mutex FMutex;
+  mutable std::condition_variable FArrived;
+  std::vector<RecordedRequest> FRequests;
 
  private:
   struct Session {
@@ -142,10 +142,10 @@ class RecordingHttpServer::Impl {
   };
 
   void Accept() {
-    auto session = std::make_shared<Session>(io_);
-    acceptor_.async_accept(session->socket, [this, session](boost::system::error_code ec) {
+    auto session = std::make_shared<Session>(FIo);
+    FAcceptor.async_accept(session->socket, [this, session](boost::system::error_code ec) {
       if (ec) return;
-      sessions_.push_back(session);
+      FSessions.push_back(session);
       ReadHead(session);
       Accept();
     });
@@ -184,13 +184,13 @@ class RecordingHttpServer::Impl {
   void Reply(std::shared_ptr<Session> session, RecordedRequest request) {
     size_t index = 0;
     {
-      std::lock_guard lock(mutex_);
-      index = requests_.size();
-      requests_.push_back(request);
+      std::lock_guard lock(FMutex);
+      index = FRequests.size();
+      FRequests.push_back(request);
     }
-    arrived_.notify_all();
+    FArrived.notify_all();
     const ScriptedReply reply =
-        script_ ? script_(request, index) : ScriptedReply::Answer(200, "ok");
+        FScript ? FScript(request, index) : ScriptedReply::Answer(200, "ok");
     switch (reply.kind) {
       case ScriptedReply::Kind::NeverAnswer: return;
       case ScriptedReply::Kind::Close: Close(session); return;
@@ -246,20 +246,20 @@ class RecordingHttpServer::Impl {
     session->socket.close(ignored);
   }
 
-  Script script_;
-  net::io_context io_;
-  tcp::acceptor acceptor_;
-  std::vector<std::shared_ptr<Session>> sessions_;  // io thread only
-  std::thread thread_;
+  Script FScript;
+  net::io_context FIo;
+  tcp::acceptor FAcceptor;
+  std::vector<std::shared_ptr<Session>> FSessions;  // io thread only
+  std::thread FThread;
 };
 
 RecordingHttpServer::RecordingHttpServer(Script script)
-    : impl_(std::make_unique<Impl>(std::move(script))) {}
+    : FImpl(std::make_unique<Impl>(std::move(script))) {}
 
 RecordingHttpServer::~RecordingHttpServer() = default;
 
 uint16_t RecordingHttpServer::Port() const {
-  return impl_->port_;
+  return FImpl->FPort;
 }
 
 std::string RecordingHttpServer::BaseURL() const {
@@ -267,18 +267,18 @@ std::string RecordingHttpServer::BaseURL() const {
 }
 
 std::vector<RecordedRequest> RecordingHttpServer::Requests() const {
-  std::lock_guard lock(impl_->mutex_);
-  return impl_->requests_;
+  std::lock_guard lock(FImpl->FMutex);
+  return FImpl->FRequests;
 }
 
 size_t RecordingHttpServer::RequestCount() const {
-  std::lock_guard lock(impl_->mutex_);
-  return impl_->requests_.size();
+  std::lock_guard lock(FImpl->FMutex);
+  return FImpl->FRequests.size();
 }
 
 bool RecordingHttpServer::WaitForRequests(size_t n, std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(impl_->mutex_);
-  return impl_->arrived_.wait_for(lock, timeout, [&] { return impl_->requests_.size() >= n; });
+  std::unique_lock lock(FImpl->FMutex);
+  return FImpl->FArrived.wait_for(lock, timeout, [&] { return FImpl->FRequests.size() >= n; });
 }
 
 }  // namespace zarvo::fakes

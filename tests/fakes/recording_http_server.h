@@ -77,7 +77,7 @@ class RecordingHttpServer {
 
  private:
   class Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl> FImpl;
 };
 
 }  // namespace zarvo::fakes

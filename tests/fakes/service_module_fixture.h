@@ -50,29 +50,29 @@ class ServiceModuleTest : public ::testing::Test {
   void CreateService(service::DeviceThreadFactory& device_threads,
                      std::shared_ptr<service::WebInterface> web,
                      const std::string& diagnostic_log_path) {
-    service_ = std::make_unique<service::TCallerID_Service>(
-        FakeModuleDependencies(state_, registry_, clock_, adapters_, threads_, device_threads,
+    FService = std::make_unique<service::TCallerID_Service>(
+        FakeModuleDependencies(FState, FRegistry, FClock, FAdapters, FThreads, device_threads,
                                std::move(web), diagnostic_log_path));
   }
 
   // The module ends here, not with this class's members: by then a derived
   // fixture's device monitor factory and web interface are already gone.
   void TearDown() override {
-    if (service_) {
-      service_->StopServing();
-      EXPECT_TRUE(threads_.WaitAllReleased(std::chrono::seconds(10)));
-      service_.reset();
+    if (FService) {
+      FService->StopServing();
+      EXPECT_TRUE(FThreads.WaitAllReleased(std::chrono::seconds(10)));
+      FService.reset();
     }
   }
 
-  TempRoot root_;
-  service::HostState state_;
-  MemoryRegistry registry_;
-  std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
-  FakeAdapterLister adapters_;
-  sync::MainThreadQueue queue_;
-  sync::ThreadRunner threads_{queue_};
-  std::unique_ptr<service::TCallerID_Service> service_;
+  TempRoot FRoot;
+  service::HostState FState;
+  MemoryRegistry FRegistry;
+  std::shared_ptr<FakeClock> FClock = std::make_shared<FakeClock>();
+  FakeAdapterLister FAdapters;
+  sync::MainThreadQueue FQueue;
+  sync::ThreadRunner FThreads{FQueue};
+  std::unique_ptr<service::TCallerID_Service> FService;
 };
 
 }  // namespace zarvo::fakes

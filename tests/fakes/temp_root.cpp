@@ -32,27 +32,27 @@ std::string MakeUniqueFolder() {
 }  // namespace
 
 TempRoot::TempRoot() {
-  path_ = MakeUniqueFolder();
+  FPath = MakeUniqueFolder();
   if (const char* previous = std::getenv("ZARVO_ROOT")) {
-    previous_root_ = previous;
-    had_previous_root_ = true;
+    FPreviousRoot = previous;
+    FHadPreviousRoot = true;
   }
-  SetEnvironment("ZARVO_ROOT", path_);
-  restore_registry_ = RedirectMachineRegistry();
+  SetEnvironment("ZARVO_ROOT", FPath);
+  FRestoreRegistry = RedirectMachineRegistry();
 }
 
 TempRoot::~TempRoot() {
-  restore_registry_();
-  if (had_previous_root_)
-    SetEnvironment("ZARVO_ROOT", previous_root_);
+  FRestoreRegistry();
+  if (FHadPreviousRoot)
+    SetEnvironment("ZARVO_ROOT", FPreviousRoot);
   else
     UnsetEnvironment("ZARVO_ROOT");
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(FPath, ignored);
 }
 
 std::string TempRoot::Make(const std::string& relative) const {
-  const std::filesystem::path full = std::filesystem::path(path_) / relative;
+  const std::filesystem::path full = std::filesystem::path(FPath) / relative;
   std::filesystem::create_directories(full.parent_path());
   return full.string();
 }

@@ -17,7 +17,7 @@ class TempRoot {
   TempRoot(const TempRoot&) = delete;
   TempRoot& operator=(const TempRoot&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return FPath; }
   // <root>/<relative>, with its parent folders created.
   std::string Make(const std::string& relative) const;
   // Writes `content` to <root>/<relative>, creating folders.
@@ -25,10 +25,10 @@ class TempRoot {
   static std::string ReadFile(const std::string& path);
 
  private:
-  std::string path_;
-  std::string previous_root_;
-  bool had_previous_root_ = false;
-  std::function<void()> restore_registry_;
+  std::string FPath;
+  std::string FPreviousRoot;
+  bool FHadPreviousRoot = false;
+  std::function<void()> FRestoreRegistry;
 };
 
 }  // namespace zarvo::fakes

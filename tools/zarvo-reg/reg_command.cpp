@@ -423,10 +423,8 @@ struct RegSubcommand {
 };
 
 constexpr RegSubcommand kSubcommands[] = {
-    {"add", RunAdd, kAddUsage},
-    {"query", RunQuery, kQueryUsage},
-    {"delete", RunDelete, kDeleteUsage},
-    {"import", RunImport, kImportUsage},
+    {"add", RunAdd, kAddUsage},          {"query", RunQuery, kQueryUsage},
+    {"delete", RunDelete, kDeleteUsage}, {"import", RunImport, kImportUsage},
     {"export", RunExport, kExportUsage},
 };
 

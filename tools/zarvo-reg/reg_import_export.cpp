@@ -14,7 +14,7 @@
 
 #include "common/text/text.h"
 #include "setup/regfile/reg_export.h"
-#include "setup/regfile/regist.h"
+#include "setup/regfile/reg_file.h"
 
 namespace zarvo::tools {
 namespace {

@@ -47,33 +47,33 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   }
   pid_t pid = -1;
   if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
-    pid_ = pid;
+    FPid = pid;
   posix_spawn_file_actions_destroy(&actions);
 }
 
 ChildProcess::~ChildProcess() {
-  if (pid_ > 0 && !exited_) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+  if (FPid > 0 && !FExited) {
+    ::kill(FPid, SIGKILL);
+    ::waitpid(FPid, nullptr, 0);
   }
 }
 
 bool ChildProcess::Alive() const {
-  return pid_ > 0 && !exited_ && ::kill(pid_, 0) == 0;
+  return FPid > 0 && !FExited && ::kill(FPid, 0) == 0;
 }
 
 int ChildProcess::Wait(std::chrono::milliseconds patience) {
-  if (pid_ <= 0 || exited_) return -1;
+  if (FPid <= 0 || FExited) return -1;
   int status = 0;
-  const bool ended = WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, patience);
+  const bool ended = WaitFor([&] { return ::waitpid(FPid, &status, WNOHANG) == FPid; }, patience);
   if (!ended) return -1;
-  exited_ = true;
+  FExited = true;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int ChildProcess::Stop() {
-  if (pid_ <= 0 || exited_) return -1;
-  ::kill(pid_, SIGTERM);
+  if (FPid <= 0 || FExited) return -1;
+  ::kill(FPid, SIGTERM);
   return Wait();
 }
 

@@ -1,6 +1,4 @@
 // private_network_posix.cpp - unshare(CLONE_NEWNET) and bring loopback up.
-#include "tests/fakes/private_network.h"
-
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -9,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "tests/fakes/private_network.h"
 
 namespace zarvo::fakes {
 

@@ -167,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zarvo::fakes::RecordingUplink uplink;
   // No history file is named, so nothing is written.
   const auto files = zarvo::platform::SystemWholeFileWriter();
-  service::DeviceMonitor monitor(service::DeviceMonitorContext{state, log, settings, *clock, guids,
-                                                               uplink, *files, nullptr});
+  service::DeviceMonitor monitor(
+      service::DeviceMonitorContext{state, log, settings, *clock, guids, uplink, *files, nullptr});
   monitor.Start("192.168.1.10");
   monitor.AttachDevice(*device);
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "setup/regfile/regist.h"
+#include "setup/regfile/reg_file.h"
 #include "tests/fakes/memory_registry.h"
 
 namespace {

@@ -64,23 +64,23 @@ class ServiceUnderFaults : public ::testing::Test {
  protected:
   std::vector<std::string> Environment(const std::string& extra = {}) const {
     std::vector<std::string> added = {
-        "ZARVO_ROOT=" + root_.path(),
-        "ZARVO_DEVICE_CONTROL=127.0.0.1:" + std::to_string(control_port_)};
+        "ZARVO_ROOT=" + FRoot.path(),
+        "ZARVO_DEVICE_CONTROL=127.0.0.1:" + std::to_string(FControlPort)};
     if (!extra.empty()) added.push_back(extra);
     return EnvironmentWithout({"ZARVO_DEVICE_"}, added);
   }
   bool LogHas(const std::string& text) const {
-    return TempRoot::ReadFile(log_path_).find(text) != std::string::npos;
+    return TempRoot::ReadFile(FLogPath).find(text) != std::string::npos;
   }
   size_t LogCount(const std::string& text) const {
-    const std::string log = TempRoot::ReadFile(log_path_);
+    const std::string log = TempRoot::ReadFile(FLogPath);
     size_t n = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
     return n;
   }
   // The device connected, and a first ring taken after the warm-up.
   void ConnectDevice(DeviceControlClient& control) {
-    ASSERT_TRUE(WaitFor([&] { return control.Connect(control_port_); }));
+    ASSERT_TRUE(WaitFor([&] { return control.Connect(FControlPort); }));
     const size_t connects = LogCount("Service GetDeviceConnect OK : ");
     ASSERT_EQ(control.Send("connect 8 33333333 ZSIM-7 FW 1.2"), "OK");
     ASSERT_TRUE(WaitFor([&] { return LogCount("Service GetDeviceConnect OK : ") > connects; }));
@@ -97,12 +97,12 @@ class ServiceUnderFaults : public ::testing::Test {
     ASSERT_EQ(control.Send("hookon " + l), "OK");
     ASSERT_TRUE(WaitFor([&] { return LogCount("Service GetHockOn OK, Code : 8, ") > hang_ups; }));
   }
-  std::string History() const { return TempRoot::ReadFile(history_path_); }
+  std::string History() const { return TempRoot::ReadFile(FHistoryPath); }
 
-  TempRoot root_;
-  std::string log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
-  std::string history_path_ = root_.WriteFile("data/history.json", "");
-  uint16_t control_port_ = UnusedLoopbackPort();
+  TempRoot FRoot;
+  std::string FLogPath = FRoot.WriteFile("var/log/CallerIDLog.txt", "");
+  std::string FHistoryPath = FRoot.WriteFile("data/history.json", "");
+  uint16_t FControlPort = UnusedLoopbackPort();
 };
 
 // The service installed under the root without its device library: the
@@ -112,9 +112,9 @@ class ServiceUnderFaults : public ::testing::Test {
 // settings reads, reported in the trace, and calls still reach the history.
 TEST_F(ServiceUnderFaults, DeviceLibraryComesBackAndADamagedStoreIsReported) {
   WriteServiceSettings({{"Port", platform::MakeDWordValue(UnusedLoopbackPort())},
-                        {"CallHistoryFilePath", platform::MakeStringValue(history_path_)}});
-  const std::string bin = root_.Make("opt/zarvo-callerid/bin");
-  const std::string lib = root_.Make("opt/zarvo-callerid/lib");
+                        {"CallHistoryFilePath", platform::MakeStringValue(FHistoryPath)}});
+  const std::string bin = FRoot.Make("opt/zarvo-callerid/bin");
+  const std::string lib = FRoot.Make("opt/zarvo-callerid/lib");
   fs::create_directories(bin);
   fs::create_directories(lib);
   fs::copy_file(kBinDir + "/ZarvoCallerIDService", bin + "/ZarvoCallerIDService");
@@ -123,7 +123,7 @@ TEST_F(ServiceUnderFaults, DeviceLibraryComesBackAndADamagedStoreIsReported) {
   ASSERT_TRUE(service.Running());
 
   ASSERT_TRUE(WaitFor([&] { return LogCount("Service DLL Access Error : ") >= 2; }));
-  root_.WriteFile("opt/zarvo-callerid/lib/libDllZarvoCaller.so", "not a shared object");
+  FRoot.WriteFile("opt/zarvo-callerid/lib/libDllZarvoCaller.so", "not a shared object");
   const size_t errors = LogCount("Service DLL Access Error : ");
   ASSERT_TRUE(WaitFor([&] { return LogCount("Service DLL Access Error : ") > errors + 1; }));
   EXPECT_FALSE(LogHas("Service DLL Access OK : "));
@@ -181,7 +181,7 @@ TEST_F(ServiceUnderFaults, SigtermAtRandomMomentsLeavesAWholeHistory) {
     return index % 2 ? ScriptedReply::NeverAnswer() : ScriptedReply::Answer(200, "ok");
   });
   WriteServiceSettings({{"Port", platform::MakeDWordValue(UnusedLoopbackPort())},
-                        {"CallHistoryFilePath", platform::MakeStringValue(history_path_)},
+                        {"CallHistoryFilePath", platform::MakeStringValue(FHistoryPath)},
                         {"CallLogBaseURL", platform::MakeStringValue(receiver.BaseURL())},
                         {"CallLogTimeout", platform::MakeDWordValue(30)},
                         {"StatusBaseURL", platform::MakeStringValue(receiver.BaseURL())},
@@ -222,7 +222,7 @@ TEST_F(ServiceUnderFaults, SigtermAtRandomMomentsLeavesAWholeHistory) {
     EXPECT_EQ(HistoryProblem(History(), &entries), "") << History();
     EXPECT_GE(entries, std::min<size_t>(saved + 1, 200));
     saved = entries;
-    for (const auto& e : fs::directory_iterator(root_.path() + "/data"))
+    for (const auto& e : fs::directory_iterator(FRoot.path() + "/data"))
       EXPECT_EQ(e.path().filename(), "history.json");
   }
   EXPECT_GT(receiver.RequestCount(), 0u);

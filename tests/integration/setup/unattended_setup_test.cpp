@@ -125,24 +125,24 @@ class ServiceCleanup {
 class UnattendedSetupTest : public ::testing::Test {
  protected:
   UnattendedSetupTest() {
-    setup_folder_ = root_.path() + "/setup";
-    std::filesystem::create_directories(setup_folder_);
-    program_ = setup_folder_ + "/ZarvoCallerIDSetup";
-    std::filesystem::copy_file(ZARVO_SETUP_PROGRAM, program_);
+    FSetupFolder = FRoot.path() + "/setup";
+    std::filesystem::create_directories(FSetupFolder);
+    FProgram = FSetupFolder + "/ZarvoCallerIDSetup";
+    std::filesystem::copy_file(ZARVO_SETUP_PROGRAM, FProgram);
   }
   void WriteSettings(uint16_t port) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", port);
-    root_.WriteFile(
+    FRoot.WriteFile(
         "setup/ZarvoCallerID.reg",
         std::string("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\") +
             kServiceSettingsKey + "]\r\n\"Port\"=dword:" + hex +
             "\r\n\"CallHistoryFilePath\"=\"\"\r\n\"CallLogBaseURL\"=\"\"\r\n");
   }
 
-  TempRoot root_;
-  std::string setup_folder_;
-  std::string program_;
+  TempRoot FRoot;
+  std::string FSetupFolder;
+  std::string FProgram;
 };
 
 TEST_F(UnattendedSetupTest, InstallsStartsAndReinstallsTheService) {
@@ -150,7 +150,7 @@ TEST_F(UnattendedSetupTest, InstallsStartsAndReinstallsTheService) {
   WriteSettings(port);
   ServiceCleanup cleanup;
 
-  const RunResult first = RunWithoutDisplay(program_, {"S", "x"}, root_.path());
+  const RunResult first = RunWithoutDisplay(FProgram, {"S", "x"}, FRoot.path());
   EXPECT_EQ(first.exit_code, 0) << first.err;
   EXPECT_EQ(Lines(first.out), kSuccessLines);
   EXPECT_EQ(first.err, "");
@@ -178,7 +178,7 @@ TEST_F(UnattendedSetupTest, InstallsStartsAndReinstallsTheService) {
   ASSERT_GT(first_pid, 0);
 
   // The reinstall: the running service is stopped and removed first.
-  const RunResult second = RunWithoutDisplay(program_, {"S", "x"}, root_.path());
+  const RunResult second = RunWithoutDisplay(FProgram, {"S", "x"}, FRoot.path());
   EXPECT_EQ(second.exit_code, 0) << second.err;
   EXPECT_EQ(Lines(second.out), kSuccessLines);
   EXPECT_TRUE(WaitFor([&] { return ProcessGone(first_pid); }));
@@ -191,7 +191,7 @@ TEST_F(UnattendedSetupTest, InstallsStartsAndReinstallsTheService) {
 TEST_F(UnattendedSetupTest, WithoutDisplayOrSwitchNothingHappens) {
   WriteSettings(UnusedLoopbackPort());
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"S"}, {"x", "S"}}) {
-    const RunResult run = RunWithoutDisplay(program_, args, root_.path());
+    const RunResult run = RunWithoutDisplay(FProgram, args, FRoot.path());
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;

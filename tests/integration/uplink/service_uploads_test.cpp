@@ -121,7 +121,7 @@ class ServiceUploadsTest : public ::testing::Test {
  protected:
   std::vector<RecordedRequest> RequestsTo(const std::string& target) {
     std::vector<RecordedRequest> out;
-    for (auto& r : receiver_.Requests())
+    for (auto& r : FReceiver.Requests())
       if (r.Target() == target) out.push_back(r);
     return out;
   }
@@ -163,7 +163,7 @@ class ServiceUploadsTest : public ::testing::Test {
   std::vector<std::string> ServiceEnvironment(uint16_t control_port) {
     std::vector<std::string> dropped = {"ZARVO_DEVICE_"};
     std::vector<std::string> added = {
-        "ZARVO_ROOT=" + root_.path(),
+        "ZARVO_ROOT=" + FRoot.path(),
         "ZARVO_DEVICE_CONTROL=127.0.0.1:" + std::to_string(control_port)};
     const std::string dead_proxy = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort());
     for (const char* name : kProxyVariables) {
@@ -173,23 +173,23 @@ class ServiceUploadsTest : public ::testing::Test {
     for (const char* name : kNoProxyVariables) dropped.push_back(std::string(name) + "=");
     return EnvironmentWithout(dropped, added);
   }
-  std::string ServiceLog() { return TempRoot::ReadFile(log_path_); }
+  std::string ServiceLog() { return TempRoot::ReadFile(FLogPath); }
   bool LogHas(const std::string& text) { return ServiceLog().find(text) != std::string::npos; }
 
-  TempRoot root_;
-  std::string log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
-  RecordingHttpServer receiver_;
+  TempRoot FRoot;
+  std::string FLogPath = FRoot.WriteFile("var/log/CallerIDLog.txt", "");
+  RecordingHttpServer FReceiver;
 };
 
 TEST_F(ServiceUploadsTest, CallsStatusAndHistoryReachTheirApis) {
   WriteServiceSettings(
       {{"Port", platform::MakeDWordValue(UnusedLoopbackPort())},
-       {"CallLogBaseURL", platform::MakeStringValue(receiver_.BaseURL() + "/calls/")},
+       {"CallLogBaseURL", platform::MakeStringValue(FReceiver.BaseURL() + "/calls/")},
        {"CallLogResource", platform::MakeStringValue(" calllog ")},
-       {"StatusBaseURL", platform::MakeStringValue(receiver_.BaseURL() + "/status-api")},
+       {"StatusBaseURL", platform::MakeStringValue(FReceiver.BaseURL() + "/status-api")},
        {"StatusResource", platform::MakeStringValue("upload")},
        {"StatusInterval", platform::MakeDWordValue(1)},
-       {"CallHistoryBaseURL", platform::MakeStringValue(receiver_.BaseURL() + "/history-api")},
+       {"CallHistoryBaseURL", platform::MakeStringValue(FReceiver.BaseURL() + "/history-api")},
        {"CallHistoryResource", platform::MakeStringValue("upload")},
        {"CallHistoryInterval", platform::MakeDWordValue(1)}});
   const uint16_t control_port = UnusedLoopbackPort();

@@ -23,7 +23,7 @@ TEST_F(Sequences, RingCallerIDAnswerHangUpIsOneInCall) {
   Advance(30);
   Event(kHockOn, 2);
   EXPECT_THAT(History(), ElementsAre("ID1 L2 9121234567 10:30:03-10:30:33 In"));
-  EXPECT_EQ(monitor_->LineCalls()[1].ID, "");  // recorded, so cleared
+  EXPECT_EQ(FMonitor->LineCalls()[1].ID, "");  // recorded, so cleared
 }
 
 TEST_F(Sequences, RepeatedCallerIDKeepsTheCall) {
@@ -33,9 +33,9 @@ TEST_F(Sequences, RepeatedCallerIDKeepsTheCall) {
   Event(kAnswer, 1);
   Event(kHockOn, 1);
   EXPECT_THAT(History(), ElementsAre("ID1 L1 5551234 10:30:00-10:30:00 In"));
-  ASSERT_EQ(uplink_.events.size(), 4u);  // Ring, Ring, CallStart, CallEnd
-  EXPECT_EQ(uplink_.events[0], uplink_.events[1]);
-  EXPECT_EQ(guids_.Count(), 1);
+  ASSERT_EQ(FUplink.events.size(), 4u);  // Ring, Ring, CallStart, CallEnd
+  EXPECT_EQ(FUplink.events[0], FUplink.events[1]);
+  EXPECT_EQ(FGuids.Count(), 1);
 }
 
 TEST_F(Sequences, DifferentCallerOnStillRingingLineIsANewCall) {
@@ -57,7 +57,7 @@ TEST_F(Sequences, OnHookOnRingingLineKeepsTheCallToBeRecordedAsMissed) {
   const std::string ringing = Line(1);
   Event(kHockOn, 1);
   EXPECT_EQ(Line(1), ringing);
-  EXPECT_EQ(monitor_->LineCalls()[0].ID, ID(1));
+  EXPECT_EQ(FMonitor->LineCalls()[0].ID, ID(1));
   Advance(60);
   Event(kCallerID, 1, "222");
   EXPECT_THAT(History(), ElementsAre("ID1 L1 111 10:30:00-10:30:00 Missed"));
@@ -147,7 +147,7 @@ TEST_F(Sequences, NumberedRingTimesOutAndIsMissedOnce) {
   Event(kHockOn, 1);
   Event(kCallerID, 1, "222");
   EXPECT_THAT(History(), ElementsAre("ID1 L1 111 10:30:00-10:30:00 Missed"));
-  EXPECT_EQ(monitor_->LineCalls()[0].ID, ID(2));
+  EXPECT_EQ(FMonitor->LineCalls()[0].ID, ID(2));
 }
 
 TEST_F(Sequences, RingWithoutNumberNeverTimesOut) {
@@ -157,7 +157,7 @@ TEST_F(Sequences, RingWithoutNumberNeverTimesOut) {
   Advance(3600);
   Idle();
   EXPECT_EQ(Line(1), ringing);
-  EXPECT_THAT(uplink_.events, IsEmpty());
+  EXPECT_THAT(FUplink.events, IsEmpty());
 }
 
 TEST_F(Sequences, DialInSeveralBatchesKeepsTheWholeNumber) {
@@ -171,10 +171,10 @@ TEST_F(Sequences, DialInSeveralBatchesKeepsTheWholeNumber) {
   Event(kDigits, 1, "9");
   Idle();
   EXPECT_TRUE(Logged("Service Dial Number : 02155551234"));
-  ASSERT_FALSE(uplink_.events.empty());
+  ASSERT_FALSE(FUplink.events.empty());
   // CallStart Out starts at the last digits.
   EXPECT_NE(
-      uplink_.events.back().find(
+      FUplink.events.back().find(
           R"("Number" : "02155551234", "StartDate" : "15/12/2026" , "StartTime" : "10:30:11")"),
       std::string::npos);
   Advance(30);
@@ -212,7 +212,7 @@ TEST_F(Sequences, EmptyCallLogURLChangesStateButSendsNothing) {
   Event(kCallerID, 1, "111");
   Event(kAnswer, 1);
   Event(kHockOn, 1);
-  EXPECT_THAT(uplink_.events, IsEmpty());
+  EXPECT_THAT(FUplink.events, IsEmpty());
   EXPECT_THAT(History(), ElementsAre("ID1 L1 111 10:30:00-10:30:00 In"));
 }
 

@@ -128,9 +128,9 @@ TEST(HistoryFileText, ByteOrderMarkSelectsTheEncoding) {
 // The monitor with a history file.
 class HistoryFile : public MonitorTest {
  protected:
-  std::string Path() { return root_.path() + "/data/history.json"; }
+  std::string Path() { return FRoot.path() + "/data/history.json"; }
   std::string Write(const std::string& content) {
-    return root_.WriteFile("data/history.json", content);
+    return FRoot.WriteFile("data/history.json", content);
   }
   std::string FileText() { return TempRoot::ReadFile(Path()); }
   void OneAnsweredCall(int line = 1) {
@@ -141,7 +141,7 @@ class HistoryFile : public MonitorTest {
   }
   std::vector<std::string> FolderEntries() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(root_.path() + "/data"))
+    for (const auto& e : fs::directory_iterator(FRoot.path() + "/data"))
       names.push_back(e.path().filename().string());
     return names;
   }
@@ -156,12 +156,12 @@ TEST_F(HistoryFile, OneAnsweredCallIsWrittenExactly) {
       "{\"" + ID(1) +
           R"(":{"Line":1,"Number":"111","StartDate":"15\/12\/2026","StartTime":"10:30:00","EndDate":"15\/12\/2026","EndTime":"10:31:00","Type":"In"}})"
           "\r\n");
-  EXPECT_EQ(FileText(), state_.CopyCallHistoryText() + "\r\n");
+  EXPECT_EQ(FileText(), FState.CopyCallHistoryText() + "\r\n");
   EXPECT_THAT(FolderEntries(), ElementsAre("history.json"));  // no temporary left behind
 }
 
 TEST_F(HistoryFile, MissingFileIsCreatedAtStartAndKeepsTheFirstCall) {
-  fs::create_directories(root_.path() + "/data");
+  fs::create_directories(FRoot.path() + "/data");
   StartConnected("33333333", "L08", Path());
   ASSERT_TRUE(fs::exists(Path()));
   EXPECT_EQ(FileText(), "");
@@ -171,9 +171,9 @@ TEST_F(HistoryFile, MissingFileIsCreatedAtStartAndKeepsTheFirstCall) {
 
 TEST_F(HistoryFile, FileThatCannotBeCreatedLeavesTheHistoryInMemory) {
   StartConnected("33333333", "L08", Path());  // its folder does not exist
-  EXPECT_EQ(monitor_->HistoryFilePath(), "");
+  EXPECT_EQ(FMonitor->HistoryFilePath(), "");
   OneAnsweredCall();
-  EXPECT_FALSE(fs::exists(root_.path() + "/data"));
+  EXPECT_FALSE(fs::exists(FRoot.path() + "/data"));
   EXPECT_THAT(History(), ElementsAre("ID1 L1 111 10:30:00-10:31:00 In"));
 }
 
@@ -181,9 +181,9 @@ TEST_F(HistoryFile, EmptyOrBlankFileStartsAnEmptyPersistentHistory) {
   for (const std::string content : {"", " \r\n\t "}) {
     Write(content);
     StartConnected("33333333", "L08", Path());
-    EXPECT_EQ(state_.CopyCallHistoryText(), "{}");
+    EXPECT_EQ(FState.CopyCallHistoryText(), "{}");
     OneAnsweredCall();
-    EXPECT_EQ(FileText(), state_.CopyCallHistoryText() + "\r\n");
+    EXPECT_EQ(FileText(), FState.CopyCallHistoryText() + "\r\n");
   }
 }
 
@@ -198,7 +198,7 @@ TEST_F(HistoryFile, FileThatIsNotAnObjectIsNeverOverwritten) {
     SCOPED_TRACE(content.substr(0, 20));
     Write(content);
     StartConnected("33333333", "L08", Path());
-    EXPECT_EQ(monitor_->HistoryFilePath(), "");
+    EXPECT_EQ(FMonitor->HistoryFilePath(), "");
     OneAnsweredCall();
     EXPECT_EQ(FileText(), content);
     EXPECT_EQ(History().size(), 1u);  // kept in memory
@@ -236,7 +236,7 @@ TEST_F(HistoryFile, HistoryOfMoreThan200IsCutToTheNewest200WhenRead) {
 
 TEST_F(HistoryFile, LinkedFileIsReplacedBehindTheLink) {
   Write("");
-  const std::string link = root_.path() + "/history-link.json";
+  const std::string link = FRoot.path() + "/history-link.json";
   fs::create_symlink("data/history.json", link);
   ::chmod(Path().c_str(), 0640);
   StartConnected("33333333", "L08", link);
@@ -253,15 +253,15 @@ TEST_F(HistoryFile, FailedWriteFailsTheHandlerAndIsCaughtUpLater) {
   Write("");
   StartConnected("33333333", "L08", Path());
   Event(kCallerID, 1, "111");
-  fs::remove_all(root_.path() + "/data");
+  fs::remove_all(FRoot.path() + "/data");
   Event(kAnswer, 1);
   EXPECT_TRUE(Logged("Service Answer Error Line 694 : 10:30:00"));
   EXPECT_THAT(History(), ElementsAre("ID1 L1 111 10:30:00- In"));
-  EXPECT_EQ(monitor_->LineCalls()[0].Date, clock_->Now());  // the step after it ran
+  EXPECT_EQ(FMonitor->LineCalls()[0].Date, FClock->Now());  // the step after it ran
   Write("");
   Advance(5);
   Event(kHockOn, 1);
-  EXPECT_EQ(FileText(), state_.CopyCallHistoryText() + "\r\n");
+  EXPECT_EQ(FileText(), FState.CopyCallHistoryText() + "\r\n");
   EXPECT_THAT(History(), ElementsAre("ID1 L1 111 10:30:00-10:30:05 In"));
 }
 
@@ -270,13 +270,13 @@ TEST_F(HistoryFile, FailedWriteAtRingTimeOutIsLoggedAndTheTimersGoOn) {
   StartConnected("33333333", "L08", Path());
   Event(kCallerID, 1, "111");
   Event(kCallerID, 2, "222");
-  fs::remove_all(root_.path() + "/data");
-  const int publications = uplink_.publications;
+  fs::remove_all(FRoot.path() + "/data");
+  const int publications = FUplink.publications;
   Advance(41);
   Idle();
   EXPECT_TRUE(Logged("Service GetMissedCall Error Line 1537 : 10:30:41"));
   EXPECT_TRUE(Logged("Service MissCall Number : 222"));  // line 2 timed out too
-  EXPECT_EQ(uplink_.publications, publications + 2);
+  EXPECT_EQ(FUplink.publications, publications + 2);
   EXPECT_THAT(History(), ElementsAre("ID1 L1 111 10:30:00-10:30:00 Missed",
                                      "ID2 L2 222 10:30:00-10:30:00 Missed"));
   EXPECT_EQ(Line(1), Line(2));  // both at rest

@@ -23,20 +23,20 @@ class Monitor : public MonitorTest {
  protected:
   // A connect event whose GetDeviceConnect writes `line_count`.
   void Connect(int16_t line_count = 8) {
-    device_.events.push_back({kConnect, 0, "", line_count});
-    monitor_->Poll();
+    FDevice.events.push_back({kConnect, 0, "", line_count});
+    FMonitor->Poll();
   }
 };
 
 TEST_F(Monitor, PublishesEmptyDocumentsBeforeTheFirstConnection) {
   StartMonitor();
-  EXPECT_EQ(state_.CopyLocalIPAddress(), "192.168.1.10");
+  EXPECT_EQ(FState.CopyLocalIPAddress(), "192.168.1.10");
   Event(15);
-  EXPECT_EQ(state_.CopyStatusText(), "{}");
-  EXPECT_EQ(state_.CopyCallHistoryText(), "{}");
+  EXPECT_EQ(FState.CopyStatusText(), "{}");
+  EXPECT_EQ(FState.CopyCallHistoryText(), "{}");
   // Nothing fetched for an unknown code; the texts are published again.
-  EXPECT_THAT(device_.calls, ElementsAre("GetNewAnswer"));
-  EXPECT_EQ(uplink_.publications, 1);
+  EXPECT_THAT(FDevice.calls, ElementsAre("GetNewAnswer"));
+  EXPECT_EQ(FUplink.publications, 1);
   EXPECT_TRUE(Logged("Service NewAnswer OK  Ans = 15 : 10:30:00"));
 }
 
@@ -44,12 +44,12 @@ TEST_F(Monitor, FourLineDeviceGetsTemplatesAboveItsLines) {
   SetSetting("StatusBaseURL", "http://127.0.0.1:9/status");
   StartMonitor();
   WarmUp();
-  device_.line_number_default = "L04";
-  device_.line_status_default = "3120";
+  FDevice.line_number_default = "L04";
+  FDevice.line_status_default = "3120";
   Connect(4);
 
   EXPECT_EQ(
-      state_.CopyStatusText(),
+      FState.CopyStatusText(),
       "{" + kService +
           R"(,"Device":{"Code":1,"Description":"Connected","LineCount":4,"Serial":"SER-1","Firmware":"FW 1.0","Index":0,"Model":" "},)"
           R"("Line1":)" +
@@ -69,37 +69,37 @@ TEST_F(Monitor, FourLineDeviceGetsTemplatesAboveItsLines) {
           "Service GetLineStatus Line1, Value = 3", "Service GetLineStatus Line4, Value = 0",
           "Service CallLogBaseURL OK :10:30:00", "Service StatusBaseURL OK :10:30:00",
           "Service CallerHistoryBaseURL OK :10:30:00"}));
-  ASSERT_EQ(uplink_.status_uploads.size(), 1u);
-  EXPECT_EQ(uplink_.status_uploads[0].base_url, "http://127.0.0.1:9/status");
-  EXPECT_EQ(uplink_.status_uploads[0].serial, "SER-1");
-  ASSERT_EQ(uplink_.call_history_uploads.size(), 1u);
-  EXPECT_EQ(uplink_.call_history_uploads[0].base_url, "");  // stops the old, starts none
+  ASSERT_EQ(FUplink.status_uploads.size(), 1u);
+  EXPECT_EQ(FUplink.status_uploads[0].base_url, "http://127.0.0.1:9/status");
+  EXPECT_EQ(FUplink.status_uploads[0].serial, "SER-1");
+  ASSERT_EQ(FUplink.call_history_uploads.size(), 1u);
+  EXPECT_EQ(FUplink.call_history_uploads[0].base_url, "");  // stops the old, starts none
   EXPECT_THAT(
-      uplink_.events,
+      FUplink.events,
       ElementsAre(
           R"({"ID" : "", "Serial" : "SER-1", "Line" : "", "Number" : "", "StartDate" : "15/12/2026" , "StartTime" : "10:30:00", "EndDate" : "", "EndTime" : "", "Code" : "13", "Status" : "DeviceConnect", "Type" : ""})"));
   // The uploads a connection starts see this pass's publication.
-  EXPECT_EQ(uplink_.publications, 1);
+  EXPECT_EQ(FUplink.publications, 1);
 }
 
 TEST_F(Monitor, NineLineDeviceGetsNoTemplateAndLineNineCannotBeUsed) {
   StartConnected("333333333", "L09");
-  EXPECT_EQ(monitor_->LineCount(), 9);
+  EXPECT_EQ(FMonitor->LineCount(), 9);
   EXPECT_EQ(Line(9), kIdle);
-  const std::string status = state_.CopyStatusText();
+  const std::string status = FState.CopyStatusText();
   EXPECT_EQ(status.find(R"("Code":-1)"), std::string::npos);
   Event(kRing, 9);
   EXPECT_TRUE(Logged("Service GetRing Error Line 1363 : 10:30:00"));
-  EXPECT_EQ(state_.CopyStatusText(), status);
+  EXPECT_EQ(FState.CopyStatusText(), status);
 }
 
 TEST_F(Monitor, UnknownLineCountIsRetriedFiveTimesThenMeansEight) {
   StartMonitor();
   WarmUp();
-  device_.line_number_default = "-1";
+  FDevice.line_number_default = "-1";
   Connect(3);
-  EXPECT_EQ(device_.CallCount("Get_Line_NO"), 6u);
-  EXPECT_THAT(clock_->Sleeps(),
+  EXPECT_EQ(FDevice.CallCount("Get_Line_NO"), 6u);
+  EXPECT_THAT(FClock->Sleeps(),
               ElementsAre(std::chrono::milliseconds(70), std::chrono::milliseconds(70),
                           std::chrono::milliseconds(70), std::chrono::milliseconds(70),
                           std::chrono::milliseconds(70)));
@@ -107,25 +107,25 @@ TEST_F(Monitor, UnknownLineCountIsRetriedFiveTimesThenMeansEight) {
   for (const auto& line : LogLines()) errors += line == "Service Get_Line_NO Error -1 : 10:30:00";
   EXPECT_EQ(errors, 5);
   EXPECT_TRUE(Logged("Service Get_Line_NO OK -1 : 10:30:00"));
-  EXPECT_EQ(monitor_->LineCount(), 8);
+  EXPECT_EQ(FMonitor->LineCount(), 8);
   EXPECT_EQ(Line(8), kIdle);
 }
 
 TEST_F(Monitor, LineStatusNotFoundFourTimesFailsTheConnection) {
   StartConnected();
-  const std::string before = state_.CopyStatusText();
-  device_.line_number_default = "L04";
-  device_.line_status_answers = {"Not Found", "Not Found", "Not Found", "Not Found"};
+  const std::string before = FState.CopyStatusText();
+  FDevice.line_number_default = "L04";
+  FDevice.line_status_answers = {"Not Found", "Not Found", "Not Found", "Not Found"};
   Connect(3);
-  EXPECT_EQ(device_.CallCount("GetLineStatus"), 1u + 4u);
+  EXPECT_EQ(FDevice.CallCount("GetLineStatus"), 1u + 4u);
   int errors = 0;
   for (const auto& line : LogLines())
     errors += line == "Service GetLineStatus Error : Not Found : 10:30:00";
   EXPECT_EQ(errors, 3);
   EXPECT_TRUE(Logged("Service GetLineStatus OK :10:30:00"));
   EXPECT_TRUE(Logged("Service GETCONNECT Error Line 1725 : 10:30:00"));
-  EXPECT_EQ(state_.CopyStatusText(), before);  // the old model stays
-  EXPECT_EQ(monitor_->LineCount(), 4);         // step 5 was reached
+  EXPECT_EQ(FState.CopyStatusText(), before);  // the old model stays
+  EXPECT_EQ(FMonitor->LineCount(), 4);         // step 5 was reached
 }
 
 TEST_F(Monitor, BadDeviceAnswersFailTheConnectionAndKeepTheModel) {
@@ -145,22 +145,22 @@ TEST_F(Monitor, BadDeviceAnswersFailTheConnectionAndKeepTheModel) {
        4},  // nor is an Arabic-Indic digit
   };
   StartConnected();
-  const std::string before = state_.CopyStatusText();
+  const std::string before = FState.CopyStatusText();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line_number + std::string(" / ") + c.status);
     ClearLog();
-    device_.line_number_default = c.line_number;
-    device_.line_status_default = c.status;
+    FDevice.line_number_default = c.line_number;
+    FDevice.line_status_default = c.status;
     Connect(3);
     EXPECT_TRUE(Logged("Service GETCONNECT Error Line 1725 : 10:30:00"));
-    EXPECT_EQ(state_.CopyStatusText(), before);
-    EXPECT_EQ(monitor_->LineCount(), c.line_count_after);
+    EXPECT_EQ(FState.CopyStatusText(), before);
+    EXPECT_EQ(FMonitor->LineCount(), c.line_count_after);
   }
   // The loop goes on: a good connection is taken afterwards.
-  device_.line_number_default = "L02";
-  device_.line_status_default = "31";
+  FDevice.line_number_default = "L02";
+  FDevice.line_status_default = "31";
   Connect();
-  EXPECT_EQ(monitor_->LineCount(), 2);
+  EXPECT_EQ(FMonitor->LineCount(), 2);
   EXPECT_EQ(Line(3), kTemplate);
 }
 
@@ -174,7 +174,7 @@ TEST_F(Monitor, StatusDigitsFiveToNineGiveEmptyEntries) {
   Advance(100);
   Idle();
   EXPECT_EQ(Line(2), "{}");
-  EXPECT_THAT(uplink_.events, IsEmpty());
+  EXPECT_THAT(FUplink.events, IsEmpty());
   Event(kMissed, 2);
   EXPECT_EQ(Line(2), kIdle);
 }
@@ -182,28 +182,28 @@ TEST_F(Monitor, StatusDigitsFiveToNineGiveEmptyEntries) {
 TEST_F(Monitor, DisconnectShowsTemplatesAndKeepsCallsAndSerial) {
   StartConnected();
   Event(kCallerID, 1, "111");
-  const std::string status = state_.CopyStatusText();
+  const std::string status = FState.CopyStatusText();
   Event(kDisConnect);
   std::string expected =
       "{" + kService +
       R"(,"Device":{"Code":0,"Description":"DisConnected","LineCount":0,"Serial":"","Firmware":"","Index":0,"Model":" "})";
   for (int i = 1; i <= 8; ++i) expected += ",\"Line" + std::to_string(i) + "\":" + kTemplate;
-  EXPECT_EQ(state_.CopyStatusText(), expected + "}");
+  EXPECT_EQ(FState.CopyStatusText(), expected + "}");
   EXPECT_TRUE(Logged("Service GetDeviceDisConnect OK :10:30:00"));
   EXPECT_THAT(
-      uplink_.events.back(),
+      FUplink.events.back(),
       R"({"ID" : "", "Serial" : "SER-1", "Line" : "", "Number" : "", "StartDate" : "15/12/2026" , "StartTime" : "10:30:00", "EndDate" : "", "EndTime" : "", "Code" : "14", "Status" : "DeviceDisConnect", "Type" : ""})");
-  EXPECT_EQ(monitor_->LineCalls()[0].ID, ID(1));
-  EXPECT_EQ(monitor_->LineCount(), 8);
-  EXPECT_NE(status, state_.CopyStatusText());
+  EXPECT_EQ(FMonitor->LineCalls()[0].ID, ID(1));
+  EXPECT_EQ(FMonitor->LineCount(), 8);
+  EXPECT_NE(status, FState.CopyStatusText());
 }
 
 TEST_F(Monitor, WarmUpConsumesLineEventsButHandlesTheDevice) {
   StartMonitor();
-  device_.events.push_back({kConnect, 0, "", 8});
-  for (int i = 0; i < 14; ++i) device_.Push(kRing, 1);
-  for (int i = 0; i < service::kWarmUpPolls; ++i) monitor_->Poll();
-  EXPECT_EQ(device_.CallCount("GetRing"), 14u);
+  FDevice.events.push_back({kConnect, 0, "", 8});
+  for (int i = 0; i < 14; ++i) FDevice.Push(kRing, 1);
+  for (int i = 0; i < service::kWarmUpPolls; ++i) FMonitor->Poll();
+  EXPECT_EQ(FDevice.CallCount("GetRing"), 14u);
   EXPECT_EQ(Line(1), kIdle);  // connected, and not ringing
   EXPECT_FALSE(Logged("Service GetRing OK : 10:30:00"));
   Event(kRing, 1);  // the 16th poll
@@ -214,22 +214,22 @@ TEST_F(Monitor, WarmUpConsumesLineEventsButHandlesTheDevice) {
 TEST_F(Monitor, FailedPollIsLoggedNotCountedAndRunsTheTimers) {
   StartConnected();
   Event(kCallerID, 1, "111");
-  const int polls = monitor_->PollCount();
-  device_.failing = {"GetNewAnswer"};
+  const int polls = FMonitor->PollCount();
+  FDevice.failing = {"GetNewAnswer"};
   Advance(41);
   Idle();
   EXPECT_TRUE(Logged("Service NewAnswer Error Line 430 : 10:30:41"));
-  EXPECT_EQ(monitor_->PollCount(), polls);
+  EXPECT_EQ(FMonitor->PollCount(), polls);
   EXPECT_EQ(Line(1), kIdle);  // the ring timed out
 }
 
 TEST_F(Monitor, FailedFetchIsLoggedAndPublishedAnyway) {
   StartConnected();
-  device_.failing = {"GetRing"};
-  const int publications = uplink_.publications;
+  FDevice.failing = {"GetRing"};
+  const int publications = FUplink.publications;
   Event(kRing, 1);
   EXPECT_TRUE(Logged("Service GetRing Error Line 1363 : 10:30:00"));
-  EXPECT_EQ(uplink_.publications, publications + 1);
+  EXPECT_EQ(FUplink.publications, publications + 1);
   EXPECT_EQ(Line(1), kIdle);
 }
 
@@ -251,12 +251,12 @@ TEST_F(Monitor, LineOutsideOneToEightFailsEveryLineHandler) {
       {kLineUp, -32768, "Service GetLineConnect Error Line 1885 : 10:30:00"},
   };
   StartConnected();
-  const std::string status = state_.CopyStatusText();
+  const std::string status = FState.CopyStatusText();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure);
     Event(c.code, c.line, "123");
     EXPECT_TRUE(Logged(c.failure));
-    EXPECT_EQ(state_.CopyStatusText(), status);
+    EXPECT_EQ(FState.CopyStatusText(), status);
   }
   Event(kCallerID, 1, "111");
   EXPECT_NE(Line(1), kIdle);
@@ -267,40 +267,40 @@ TEST_F(Monitor, LineEventBeforeTheFirstConnectionFails) {
   WarmUp();
   Event(kRing, 1);
   EXPECT_TRUE(Logged("Service GetRing Error Line 1363 : 10:30:00"));
-  EXPECT_EQ(state_.CopyStatusText(), "{}");
+  EXPECT_EQ(FState.CopyStatusText(), "{}");
 }
 
 TEST_F(Monitor, FailedPublicationPublishesTheErrorTexts) {
   StartConnected();
-  monitor_->FailPublicationForTesting(true);
+  FMonitor->FailPublicationForTesting(true);
   Event(kRing, 1);
-  EXPECT_EQ(state_.CopyStatusText(), service::kStatusModelErrorText);
-  EXPECT_EQ(state_.CopyCallHistoryText(), service::kCallHistoryModelErrorText);
+  EXPECT_EQ(FState.CopyStatusText(), service::kStatusModelErrorText);
+  EXPECT_EQ(FState.CopyCallHistoryText(), service::kCallHistoryModelErrorText);
   EXPECT_TRUE(Logged("Service GetLineConnect Error Line 1953 : 10:30:00"));
-  monitor_->FailPublicationForTesting(false);
+  FMonitor->FailPublicationForTesting(false);
   Event(15);
   EXPECT_NE(Line(1), "");
-  EXPECT_EQ(state_.CopyCallHistoryText(), "{}");
+  EXPECT_EQ(FState.CopyCallHistoryText(), "{}");
 }
 
 TEST_F(Monitor, CallLogSettingsAreReadAtEachConnection) {
   SetSetting("CallLogResource", "  api/calllog ");
-  registry_.Set(service::kSettingsKeyPath, "CallLogTimeout", platform::MakeDWordValue(0));
+  FRegistry.Set(service::kSettingsKeyPath, "CallLogTimeout", platform::MakeDWordValue(0));
   StartConnected();
   Event(kCallerID, 1, "111");
-  ASSERT_EQ(uplink_.event_settings.size(), 1u);
-  EXPECT_EQ(uplink_.event_settings[0].base_url, kCallLogURL);
-  EXPECT_EQ(uplink_.event_settings[0].resource, "API/CALLLOG");
-  EXPECT_EQ(uplink_.event_settings[0].timeout_seconds, 5);
+  ASSERT_EQ(FUplink.event_settings.size(), 1u);
+  EXPECT_EQ(FUplink.event_settings[0].base_url, kCallLogURL);
+  EXPECT_EQ(FUplink.event_settings[0].resource, "API/CALLLOG");
+  EXPECT_EQ(FUplink.event_settings[0].timeout_seconds, 5);
   // A failed read fails the connection after its trace line; the new
   // model is in place already.
-  registry_.Set(service::kSettingsKeyPath, "StatusBaseURL", platform::MakeDWordValue(1));
+  FRegistry.Set(service::kSettingsKeyPath, "StatusBaseURL", platform::MakeDWordValue(1));
   ClearLog();
-  device_.line_number_default = "L02";
+  FDevice.line_number_default = "L02";
   Connect();
   EXPECT_TRUE(Logged("Service StatusBaseURL OK :10:30:00"));
   EXPECT_TRUE(Logged("Service GETCONNECT Error Line 1725 : 10:30:00"));
-  EXPECT_EQ(monitor_->LineCount(), 2);
+  EXPECT_EQ(FMonitor->LineCount(), 2);
   EXPECT_EQ(Line(3), kTemplate);
 }
 
@@ -317,25 +317,25 @@ class CallLogReadFailure : public Monitor, public ::testing::WithParamInterface<
 TEST_P(CallLogReadFailure, KeepsTheValuesReadBeforeIt) {
   const FailedReadCase& c = GetParam();
   SetSetting("CallLogResource", "old");
-  registry_.Set(service::kSettingsKeyPath, "CallLogTimeout", platform::MakeDWordValue(30));
+  FRegistry.Set(service::kSettingsKeyPath, "CallLogTimeout", platform::MakeDWordValue(30));
   StartConnected();
 
   SetSetting("CallLogBaseURL", "http://127.0.0.1:9/new");
   SetSetting("CallLogResource", "new");
-  registry_.Set(service::kSettingsKeyPath, "CallLogTimeout", platform::MakeDWordValue(40));
+  FRegistry.Set(service::kSettingsKeyPath, "CallLogTimeout", platform::MakeDWordValue(40));
   if (std::string(c.failing) == "CallLogTimeout")
     SetSetting(c.failing, "40");  // REG_SZ where a number belongs
   else
-    registry_.Set(service::kSettingsKeyPath, c.failing, platform::MakeDWordValue(1));
+    FRegistry.Set(service::kSettingsKeyPath, c.failing, platform::MakeDWordValue(1));
   ClearLog();
   Connect();
   EXPECT_TRUE(Logged("Service GETCONNECT Error Line 1725 : 10:30:00"));
 
   Event(kCallerID, 1, "111");
-  ASSERT_EQ(uplink_.event_settings.size(), 1u);
-  EXPECT_EQ(uplink_.event_settings[0].base_url, c.base_url);
-  EXPECT_EQ(uplink_.event_settings[0].resource, c.resource);
-  EXPECT_EQ(uplink_.event_settings[0].timeout_seconds, c.timeout_seconds);
+  ASSERT_EQ(FUplink.event_settings.size(), 1u);
+  EXPECT_EQ(FUplink.event_settings[0].base_url, c.base_url);
+  EXPECT_EQ(FUplink.event_settings[0].resource, c.resource);
+  EXPECT_EQ(FUplink.event_settings[0].timeout_seconds, c.timeout_seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -351,15 +351,15 @@ TEST_F(Monitor, ABlankCallLogBaseURLStillHandsOnEveryEvent) {
     SetSetting("CallLogBaseURL", base_url);
     StartMonitor();
     WarmUp();
-    device_.line_status_default = "33333333";
-    device_.line_number_default = "L08";
+    FDevice.line_status_default = "33333333";
+    FDevice.line_number_default = "L08";
     Event(kConnect);
     Event(kCallerID, 1, "111");
     Event(kDisConnect);
-    ASSERT_EQ(uplink_.event_settings.size(), 3u);
-    for (const auto& settings : uplink_.event_settings) EXPECT_EQ(settings.base_url, base_url);
-    uplink_.events.clear();
-    uplink_.event_settings.clear();
+    ASSERT_EQ(FUplink.event_settings.size(), 3u);
+    for (const auto& settings : FUplink.event_settings) EXPECT_EQ(settings.base_url, base_url);
+    FUplink.events.clear();
+    FUplink.event_settings.clear();
   }
 }
 
@@ -367,16 +367,16 @@ TEST_F(Monitor, NumbersWithQuotesAndForeignLettersStayValidJson) {
   StartConnected();
   const std::string number = "\"O'Brien\" \\ \xC3\xA9/5";
   Event(kCallerID, 1, number);
-  ASSERT_EQ(uplink_.events.size(), 1u);
+  ASSERT_EQ(FUplink.events.size(), 1u);
   rapidjson::Document event;
-  event.Parse(uplink_.events[0].c_str());
-  ASSERT_FALSE(event.HasParseError()) << uplink_.events[0];
+  event.Parse(FUplink.events[0].c_str());
+  ASSERT_FALSE(event.HasParseError()) << FUplink.events[0];
   EXPECT_EQ(std::string(event["Number"].GetString()), number);
-  EXPECT_NE(uplink_.events[0].find(R"("Number" : "\"O'Brien\" \\ )"
+  EXPECT_NE(FUplink.events[0].find(R"("Number" : "\"O'Brien\" \\ )"
                                    "\xC3\xA9"
                                    R"(/5")"),
             std::string::npos);
-  EXPECT_NE(state_.CopyStatusText().find(R"("Number":"\"O'Brien\" \\ \u00E9\/5")"),
+  EXPECT_NE(FState.CopyStatusText().find(R"("Number":"\"O'Brien\" \\ \u00E9\/5")"),
             std::string::npos);
 }
 
@@ -385,7 +385,7 @@ TEST_F(Monitor, CallerIDNumbersAreReadAsIntegersWhereTheyCan) {
   Event(kCallerID, 1, "+00989121234567");
   EXPECT_NE(Line(1).find(R"("Number":"989121234567")"), std::string::npos);
   EXPECT_TRUE(Logged("Service GetCallerID OK Tel 989121234567 : 10:30:00"));
-  EXPECT_NE(uplink_.events[0].find(R"("Number" : "989121234567")"), std::string::npos);
+  EXPECT_NE(FUplink.events[0].find(R"("Number" : "989121234567")"), std::string::npos);
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ class ScriptedDevice : public service::DeviceLibrary {
   uint8_t GetNewAnswer() override {
     Call("GetNewAnswer");
     if (events.empty()) return 0;
-    current_ = events.front();
+    FCurrent = events.front();
     events.pop_front();
-    return current_.code;
+    return FCurrent.code;
   }
   service::LineFetch GetAnswer() override { return Fetch("GetAnswer"); }
   service::LineFetch GetCallerID() override { return Fetch("GetCallerID"); }
@@ -62,7 +62,7 @@ class ScriptedDevice : public service::DeviceLibrary {
   service::LineFetch GetMissedCall() override { return Fetch("GetMissedCall"); }
   void GetDeviceConnect(int16_t& line_count) override {
     Call("GetDeviceConnect");
-    line_count = current_.line_count;
+    line_count = FCurrent.line_count;
   }
   std::string GetFirmware_Ver() override { return Call("GetFirmware_Ver"), firmware; }
   std::string Get_Line_NO() override {
@@ -83,7 +83,7 @@ class ScriptedDevice : public service::DeviceLibrary {
   }
   service::LineFetch Fetch(const std::string& name) {
     Call(name);
-    return service::LineFetch{current_.line, current_.text};
+    return service::LineFetch{FCurrent.line, FCurrent.text};
   }
   static std::string Next(std::deque<std::string>& answers, const std::string& fallback) {
     if (answers.empty()) return fallback;
@@ -92,7 +92,7 @@ class ScriptedDevice : public service::DeviceLibrary {
     return answer;
   }
 
-  Event current_;
+  Event FCurrent;
 };
 
 class RecordingUplink : public service::Uplink {
@@ -123,16 +123,16 @@ class RecordingUplink : public service::Uplink {
 // "00000000-0000-0000-0000-000000000001", "...0002", ...
 class SequentialGuids : public platform::GuidGenerator {
  public:
-  std::string NewGuidText() override { return Guid(++count_); }
+  std::string NewGuidText() override { return Guid(++FCount); }
   static std::string Guid(int n) {
     char text[40];
     std::snprintf(text, sizeof text, "00000000-0000-0000-0000-%012d", n);
     return text;
   }
-  int Count() const { return count_; }
+  int Count() const { return FCount; }
 
  private:
-  int count_ = 0;
+  int FCount = 0;
 };
 
 }  // namespace zarvo::fakes

@@ -101,15 +101,15 @@ class Binding : public ::testing::Test {
  protected:
   void SetUp() override {
     script = Script{};
-    library_ = std::make_shared<TestLibrary>();
+    FLibrary = std::make_shared<TestLibrary>();
   }
   std::unique_ptr<DeviceLibrary> Bind() {
     DeviceEntryPoints points;
-    points.GetVerDll = ResolveGetVerDll(*library_);
-    EXPECT_TRUE(ResolveOthers(*library_, points));
-    return BindDeviceLibrary(library_, points);
+    points.GetVerDll = ResolveGetVerDll(*FLibrary);
+    EXPECT_TRUE(ResolveOthers(*FLibrary, points));
+    return BindDeviceLibrary(FLibrary, points);
   }
-  std::shared_ptr<TestLibrary> library_;
+  std::shared_ptr<TestLibrary> FLibrary;
 };
 
 TEST_F(Binding, EveryEntryPointIsNeeded) {
@@ -147,7 +147,7 @@ TEST_F(Binding, WideOutputsAreTakenOverAndReleased) {
   EXPECT_EQ(device->Get_Line_NO(), "-1");
   script.wide_null = true;  // a null wide string is an empty one
   EXPECT_EQ(device->GetVerDevice(), "");
-  EXPECT_EQ(CallGetVerDll(ResolveGetVerDll(*library_)), "");
+  EXPECT_EQ(CallGetVerDll(ResolveGetVerDll(*FLibrary)), "");
 }
 
 TEST_F(Binding, ResultAndLineNumbersKeepTheirWidth) {

@@ -27,11 +27,11 @@ void PrintTo(const DiskFault& c, std::ostream* os) {
 
 class HistoryOnFailingDisk : public MonitorTest, public ::testing::WithParamInterface<DiskFault> {
  protected:
-  std::string Path() { return root_.path() + "/data/history.json"; }
+  std::string Path() { return FRoot.path() + "/data/history.json"; }
   std::string FileText() { return TempRoot::ReadFile(Path()); }
   std::vector<std::string> FolderEntries() {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(root_.path() + "/data"))
+    for (const auto& e : fs::directory_iterator(FRoot.path() + "/data"))
       names.push_back(e.path().filename().string());
     return names;
   }
@@ -51,13 +51,13 @@ class HistoryOnFailingDisk : public MonitorTest, public ::testing::WithParamInte
 };
 
 TEST_P(HistoryOnFailingDisk, KeepsTheOldFileWholeAndCatchesUpWhenWritesWork) {
-  root_.WriteFile("data/history.json", "");
+  FRoot.WriteFile("data/history.json", "");
   StartConnected("33333333", "L08", Path());
   AnsweredCall(1, "111");
   const std::string before = FileText();
   ASSERT_TRUE(IsWholeHistory(before));
 
-  disk_.Set(GetParam().fault);
+  FDisk.Set(GetParam().fault);
   ClearLog();
   AnsweredCall(2, "222");
   Event(kCallerID, 3, "333");  // rings on, unanswered
@@ -68,7 +68,7 @@ TEST_P(HistoryOnFailingDisk, KeepsTheOldFileWholeAndCatchesUpWhenWritesWork) {
   EXPECT_TRUE(Logged("Service Answer Error Line 694 : 10:31:00"));
   EXPECT_TRUE(Logged("Service GetHockOn Error Line 729 :10:32:00"));
   EXPECT_TRUE(Logged("Service GetCallerID Error Line 827 :10:32:00"));
-  EXPECT_EQ(disk_.Failures(), 3);
+  EXPECT_EQ(FDisk.Failures(), 3);
   // ...the history in memory has both calls...
   EXPECT_THAT(History(),
               ElementsAre("ID1 L1 111 10:30:00-10:31:00 In", "ID2 L2 222 10:31:00-10:32:00 In"));
@@ -77,10 +77,10 @@ TEST_P(HistoryOnFailingDisk, KeepsTheOldFileWholeAndCatchesUpWhenWritesWork) {
   EXPECT_THAT(FolderEntries(), ElementsAre("history.json"));
 
   // Writes work again: the next change brings the file up to date.
-  disk_.Set(FailingDisk::Fault::kNone);
+  FDisk.Set(FailingDisk::Fault::kNone);
   Event(kCallerID, 3, "334");  // settles the earlier ring as missed
   EXPECT_TRUE(IsWholeHistory(FileText()));
-  EXPECT_EQ(FileText(), state_.CopyCallHistoryText() + "\r\n");
+  EXPECT_EQ(FileText(), FState.CopyCallHistoryText() + "\r\n");
   EXPECT_THAT(History(),
               ElementsAre("ID1 L1 111 10:30:00-10:31:00 In", "ID2 L2 222 10:31:00-10:32:00 In",
                           "ID3 L3 333 10:32:00-10:32:00 Missed"));
@@ -91,18 +91,18 @@ TEST_P(HistoryOnFailingDisk, ThatFailsFromTheStartLeavesTheReadHistoryOnDisk) {
       R"({"OLD":{"Line":2,"Number":"1","StartDate":"01\/12\/2026","StartTime":"09:00:00",)"
       R"("EndDate":"01\/12\/2026","EndTime":"09:01:00","Type":"Out"}})"
       "\r\n";
-  root_.WriteFile("data/history.json", old);
-  disk_.Set(GetParam().fault);
+  FRoot.WriteFile("data/history.json", old);
+  FDisk.Set(GetParam().fault);
   StartConnected("33333333", "L08", Path());
-  EXPECT_EQ(monitor_->HistoryFilePath(), Path());  // still the history's file
+  EXPECT_EQ(FMonitor->HistoryFilePath(), Path());  // still the history's file
   AnsweredCall(1, "111");
   EXPECT_EQ(FileText(), old);
   EXPECT_THAT(History(),
               ElementsAre("OLD L2 1 09:00:00-09:01:00 Out", "ID1 L1 111 10:30:00-10:31:00 In"));
 
-  disk_.Set(FailingDisk::Fault::kNone);
+  FDisk.Set(FailingDisk::Fault::kNone);
   Event(kCallerID, 2, "222");
-  EXPECT_EQ(FileText(), state_.CopyCallHistoryText() + "\r\n");
+  EXPECT_EQ(FileText(), FState.CopyCallHistoryText() + "\r\n");
   EXPECT_NE(FileText().find("\"OLD\""), std::string::npos);
   EXPECT_NE(FileText().find("\"111\""), std::string::npos);
 }

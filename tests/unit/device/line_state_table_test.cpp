@@ -229,9 +229,9 @@ class LineStateTable : public MonitorTest, public ::testing::WithParamInterface<
         Event(kCallerID, 1, "5551234");
         if (start == Start::Answer) Event(kAnswer, 1);
         break;
-      default: guids_.NewGuidText(); break;
+      default: FGuids.NewGuidText(); break;
     }
-    uplink_.events.clear();
+    FUplink.events.clear();
   }
 
   std::string Expand(std::string text) {
@@ -259,7 +259,7 @@ TEST_P(LineStateTable, EventGivesEntryCallEventsAndHistory) {
   if (c.cell->event == kTimers) {
     Advance(43);  // past both the 8 s and the 40 s rule
     Idle();
-    monitor_->Publish();  // a completed dial is published by the next pass
+    FMonitor->Publish();  // a completed dial is published by the next pass
   } else {
     Advance(2);
     Event(c.cell->event, 1,
@@ -272,7 +272,7 @@ TEST_P(LineStateTable, EventGivesEntryCallEventsAndHistory) {
   EXPECT_EQ(Line(1), expected_entry);
   std::vector<std::string> expected_events;
   for (const auto& e : c.cell->events) expected_events.push_back(Expand(e));
-  EXPECT_EQ(uplink_.events, expected_events);
+  EXPECT_EQ(FUplink.events, expected_events);
   std::vector<std::string> expected_history = history_before;
   for (const auto& h : c.cell->history) {
     // A listed pair with the ID of an existing one replaces it (the call
@@ -285,7 +285,7 @@ TEST_P(LineStateTable, EventGivesEntryCallEventsAndHistory) {
   EXPECT_EQ(History(), expected_history);
   // The changed line is the last member of the published text.
   if (c.cell->entry != kUnchanged) {
-    const std::string status = state_.CopyStatusText();
+    const std::string status = FState.CopyStatusText();
     EXPECT_EQ(status.rfind("\"Line1\":"), status.rfind("\"Line"));
   }
 }

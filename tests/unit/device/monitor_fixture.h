@@ -42,28 +42,28 @@ inline constexpr char kYesterdayJson[] = "14\\/12\\/2026";
 class MonitorTest : public ::testing::Test {
  protected:
   MonitorTest() {
-    log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
-    log_.OpenAtCreation(log_path_);
-    state_.ServicePort = 13647;
+    FLogPath = FRoot.WriteFile("var/log/CallerIDLog.txt", "");
+    FLog.OpenAtCreation(FLogPath);
+    FState.ServicePort = 13647;
     SetSetting("CallLogBaseURL", kCallLogURL);
   }
 
   void SetSetting(const std::string& name, const std::string& text) {
-    registry_.Set(service::kSettingsKeyPath, name, platform::MakeStringValue(text));
+    FRegistry.Set(service::kSettingsKeyPath, name, platform::MakeStringValue(text));
   }
 
   // Creates and starts the monitor (start steps 2 to 5).
   void StartMonitor(const std::string& history_path = "") {
-    state_.CallHistoryFilePath = history_path;
-    monitor_ = std::make_unique<service::DeviceMonitor>(service::DeviceMonitorContext{
-        state_, log_, settings_, *clock_, guids_, uplink_, disk_, nullptr});
-    monitor_->Start("192.168.1.10");
-    monitor_->AttachDevice(device_);
+    FState.CallHistoryFilePath = history_path;
+    FMonitor = std::make_unique<service::DeviceMonitor>(service::DeviceMonitorContext{
+        FState, FLog, FSettings, *FClock, FGuids, FUplink, FDisk, nullptr});
+    FMonitor->Start("192.168.1.10");
+    FMonitor->AttachDevice(FDevice);
   }
 
   // The 15 polls of the warm-up, with nothing pending.
   void WarmUp() {
-    for (int i = 0; i < service::kWarmUpPolls; ++i) monitor_->Poll();
+    for (int i = 0; i < service::kWarmUpPolls; ++i) FMonitor->Poll();
   }
 
   // Start, warm-up and a device with `status` line digits; the events sent
@@ -72,26 +72,26 @@ class MonitorTest : public ::testing::Test {
                       const std::string& history_path = "") {
     StartMonitor(history_path);
     WarmUp();
-    device_.line_status_default = status;
-    device_.line_number_default = line_no;
+    FDevice.line_status_default = status;
+    FDevice.line_number_default = line_no;
     Event(kConnect);
-    uplink_.events.clear();
-    uplink_.event_settings.clear();
+    FUplink.events.clear();
+    FUplink.event_settings.clear();
   }
 
   // One event through a whole pass.
   void Event(uint8_t code, int16_t line = 0, const std::string& text = {}) {
-    device_.Push(code, line, text);
-    monitor_->Poll();
+    FDevice.Push(code, line, text);
+    FMonitor->Poll();
   }
   // A pass with nothing pending (the timers).
-  void Idle() { monitor_->Poll(); }
-  void Advance(int seconds) { clock_->Advance(std::chrono::seconds(seconds)); }
+  void Idle() { FMonitor->Poll(); }
+  void Advance(int seconds) { FClock->Advance(std::chrono::seconds(seconds)); }
 
   // The published "LineN" entry in compact form; "" when there is none.
   std::string Line(int n) {
     rapidjson::Document doc;
-    doc.Parse(state_.CopyStatusText().c_str());
+    doc.Parse(FState.CopyStatusText().c_str());
     if (!doc.IsObject()) return "";
     const std::string name = "Line" + std::to_string(n);
     auto it = doc.FindMember(name.c_str());
@@ -99,7 +99,7 @@ class MonitorTest : public ::testing::Test {
   }
 
   std::vector<std::string> LogLines() const {
-    const std::string text = TempRoot::ReadFile(log_path_);
+    const std::string text = TempRoot::ReadFile(FLogPath);
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -112,7 +112,7 @@ class MonitorTest : public ::testing::Test {
     return false;
   }
   // Forgets the lines written so far.
-  void ClearLog() { root_.WriteFile("var/log/CallerIDLog.txt", ""); }
+  void ClearLog() { FRoot.WriteFile("var/log/CallerIDLog.txt", ""); }
 
   // Call ID n, and "ID<n>" for a call ID in a text.
   static std::string ID(int n) { return SequentialGuids::Guid(n); }
@@ -126,7 +126,7 @@ class MonitorTest : public ::testing::Test {
   // (times only; every test stays on one day).
   std::vector<std::string> History() {
     rapidjson::Document doc;
-    doc.Parse(state_.CopyCallHistoryText().c_str());
+    doc.Parse(FState.CopyCallHistoryText().c_str());
     std::vector<std::string> out;
     if (!doc.IsObject()) return out;
     for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
@@ -138,18 +138,18 @@ class MonitorTest : public ::testing::Test {
     return out;
   }
 
-  TempRoot root_;
-  std::string log_path_;
-  std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
-  service::DiagnosticLog log_{clock_};
-  MemoryRegistry registry_;
-  service::SettingsReaders settings_{registry_, log_};
-  service::HostState state_;
-  SequentialGuids guids_;
-  RecordingUplink uplink_;
-  ScriptedDevice device_;
-  FailingDisk disk_;
-  std::unique_ptr<service::DeviceMonitor> monitor_;
+  TempRoot FRoot;
+  std::string FLogPath;
+  std::shared_ptr<FakeClock> FClock = std::make_shared<FakeClock>();
+  service::DiagnosticLog FLog{FClock};
+  MemoryRegistry FRegistry;
+  service::SettingsReaders FSettings{FRegistry, FLog};
+  service::HostState FState;
+  SequentialGuids FGuids;
+  RecordingUplink FUplink;
+  ScriptedDevice FDevice;
+  FailingDisk FDisk;
+  std::unique_ptr<service::DeviceMonitor> FMonitor;
 };
 
 }  // namespace zarvo::fakes

@@ -32,14 +32,14 @@ class QuietWeb : public WebInterface {
 class HidingLibrary : public platform::DynamicLibrary {
  public:
   HidingLibrary(std::shared_ptr<platform::DynamicLibrary> inner, std::string hidden)
-      : inner_(std::move(inner)), hidden_(std::move(hidden)) {}
+      : FInner(std::move(inner)), FHidden(std::move(hidden)) {}
   void* Resolve(const char* name) override {
-    return hidden_ == name ? nullptr : inner_->Resolve(name);
+    return FHidden == name ? nullptr : FInner->Resolve(name);
   }
 
  private:
-  std::shared_ptr<platform::DynamicLibrary> inner_;
-  std::string hidden_;
+  std::shared_ptr<platform::DynamicLibrary> FInner;
+  std::string FHidden;
 };
 
 class ScriptedLoader : public platform::LibraryLoader {
@@ -54,33 +54,33 @@ class ScriptedLoader : public platform::LibraryLoader {
 
 class CountingFactory : public DeviceThreadFactory {
  public:
-  explicit CountingFactory(DeviceMonitorParts parts) : inner_(std::move(parts)) {}
+  explicit CountingFactory(DeviceMonitorParts parts) : FInner(std::move(parts)) {}
   std::shared_ptr<sync::WorkerThread> CreateDeviceThread(DeviceMonitorHost& host) override {
     ++created;
-    return inner_.CreateDeviceThread(host);
+    return FInner.CreateDeviceThread(host);
   }
   std::atomic<int> created{0};
 
  private:
-  CallerIDThreadFactory inner_;
+  CallerIDThreadFactory FInner;
 };
 
 class MonitorThread : public fakes::ServiceModuleTest {
  protected:
   MonitorThread() {
-    const std::string folder = root_.path() + "/opt/zarvo-callerid/lib";
+    const std::string folder = FRoot.path() + "/opt/zarvo-callerid/lib";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(ZARVO_DEVICE_LIBRARY, folder + "/libDllZarvoCaller.so");
-    log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
-    registry_.Set(kSettingsKeyPath, "Port", platform::MakeDWordValue(0));
-    loader_->load = [system =
+    FLogPath = FRoot.WriteFile("var/log/CallerIDLog.txt", "");
+    FRegistry.Set(kSettingsKeyPath, "Port", platform::MakeDWordValue(0));
+    FLoader->load = [system =
                          std::shared_ptr<platform::LibraryLoader>(platform::SystemLibraryLoader())](
                         const std::string& name) { return system->Load(name); };
   }
 
   void Start() {
-    CreateService(factory_, std::make_shared<QuietWeb>(), log_path_);
-    service_->StartServing();
+    CreateService(FFactory, std::make_shared<QuietWeb>(), FLogPath);
+    FService->StartServing();
   }
 
   void TearDown() override {
@@ -89,65 +89,65 @@ class MonitorThread : public fakes::ServiceModuleTest {
   }
 
   int LinesStartingWith(const std::string& prefix) {
-    const std::string text = fakes::TempRoot::ReadFile(log_path_);
+    const std::string text = fakes::TempRoot::ReadFile(FLogPath);
     int n = 0;
     for (size_t at = 0; (at = text.find(prefix, at)) != std::string::npos; at += prefix.size())
       n += at == 0 || text[at - 1] == '\n';
     return n;
   }
-  bool PumpUntil(const std::function<bool()>& done) { return queue_.RunUntil(done, 20s); }
+  bool PumpUntil(const std::function<bool()>& done) { return FQueue.RunUntil(done, 20s); }
 
-  std::string log_path_;
-  std::shared_ptr<ScriptedLoader> loader_ = std::make_shared<ScriptedLoader>();
-  CountingFactory factory_{DeviceMonitorParts{
-      loader_, std::make_shared<fakes::SequentialGuids>(),
+  std::string FLogPath;
+  std::shared_ptr<ScriptedLoader> FLoader = std::make_shared<ScriptedLoader>();
+  CountingFactory FFactory{DeviceMonitorParts{
+      FLoader, std::make_shared<fakes::SequentialGuids>(),
       [](DeviceMonitorHost&) { return std::make_unique<fakes::RecordingUplink>(); },
       platform::SystemWholeFileWriter()}};
 };
 
 TEST_F(MonitorThread, MissingLibraryEndsTheMonitorAndTheHostTriesAgain) {
-  loader_->load = [](const std::string&) { return nullptr; };
+  FLoader->load = [](const std::string&) { return nullptr; };
   Start();
-  ASSERT_TRUE(PumpUntil([this] { return factory_.created >= 3; }));
+  ASSERT_TRUE(PumpUntil([this] { return FFactory.created >= 3; }));
   EXPECT_GE(LinesStartingWith("Service DLL Access Error : "), 2);
   EXPECT_EQ(LinesStartingWith("Service DLL Access OK : "), 0);
-  EXPECT_FALSE(service_->State().DllAccessOK);
+  EXPECT_FALSE(FService->State().DllAccessOK);
 }
 
 TEST_F(MonitorThread, LibraryWithoutAnEntryPointEndsTheMonitorForGood) {
-  auto real = loader_->load;
-  loader_->load = [real](const std::string& name) {
+  auto real = FLoader->load;
+  FLoader->load = [real](const std::string& name) {
     return std::make_shared<HidingLibrary>(real(name), "GetRing");
   };
   Start();
-  ASSERT_TRUE(PumpUntil([this] { return threads_.LiveCount() == 0; }));
-  EXPECT_TRUE(service_->State().DllAccessOK);
+  ASSERT_TRUE(PumpUntil([this] { return FThreads.LiveCount() == 0; }));
+  EXPECT_TRUE(FService->State().DllAccessOK);
   EXPECT_EQ(LinesStartingWith("Service DLL Access OK : "), 1);
-  EXPECT_EQ(factory_.created, 1);  // the library answered: no new monitor
-  EXPECT_FALSE(service_->HasDeviceLibrary());
-  EXPECT_EQ(loader_->loads, 1);
+  EXPECT_EQ(FFactory.created, 1);  // the library answered: no new monitor
+  EXPECT_FALSE(FService->HasDeviceLibrary());
+  EXPECT_EQ(FLoader->loads, 1);
 }
 
 TEST_F(MonitorThread, RunsTheDeviceUntilStoppedAndThenReleasesTheLibrary) {
   const uint16_t port = fakes::UnusedLoopbackPort();
   fakes::SetEnvironment("ZARVO_DEVICE_CONTROL", ("127.0.0.1:" + std::to_string(port)));
   Start();
-  ASSERT_TRUE(PumpUntil([this] { return service_->State().DllAccessOK.load(); }));
+  ASSERT_TRUE(PumpUntil([this] { return FService->State().DllAccessOK.load(); }));
   {
     fakes::DeviceControlClient control;
     ASSERT_TRUE(PumpUntil([&] { return control.Connect(port); }));
     control.Send("connect 2 31 ZS-7 FW 7");
   }
   ASSERT_TRUE(PumpUntil([this] {
-    return service_->State().CopyStatusText().find("\"Serial\":\"ZS-7\"") != std::string::npos;
+    return FService->State().CopyStatusText().find("\"Serial\":\"ZS-7\"") != std::string::npos;
   }));
-  EXPECT_NE(service_->State().CopyStatusText().find(R"("LineCount":2)"), std::string::npos);
+  EXPECT_NE(FService->State().CopyStatusText().find(R"("LineCount":2)"), std::string::npos);
   EXPECT_EQ(LinesStartingWith("Service GetDeviceConnect OK : "), 1);
 
-  service_->StopServing();
-  ASSERT_TRUE(PumpUntil([this] { return threads_.LiveCount() == 0; }));
-  EXPECT_FALSE(service_->HasDeviceLibrary());
-  EXPECT_EQ(factory_.created, 1);
+  FService->StopServing();
+  ASSERT_TRUE(PumpUntil([this] { return FThreads.LiveCount() == 0; }));
+  EXPECT_FALSE(FService->HasDeviceLibrary());
+  EXPECT_EQ(FFactory.created, 1);
 }
 
 }  // namespace

@@ -192,11 +192,11 @@ TEST(DemoScenario, PlayerStopsPromptlyWhenDestroyed) {
 class BuiltLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string folder = root_.path() + "/opt/zarvo-callerid/lib";
+    const std::string folder = FRoot.path() + "/opt/zarvo-callerid/lib";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(ZARVO_DEVICE_LIBRARY, folder + "/libDllZarvoCaller.so");
   }
-  fakes::TempRoot root_;
+  fakes::TempRoot FRoot;
 };
 
 TEST_F(BuiltLibrary, LoadsDrivesAndUnloadsAgainAndAgain) {

@@ -38,45 +38,45 @@ class Waiting : public sync::WorkerThread {
 class HostTest : public fakes::ServiceModuleTest {
  protected:
   void Create(bool with_log = true) {
-    if (with_log) log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
-    CreateService(devices_, web_, root_.path() + "/var/log/CallerIDLog.txt");
+    if (with_log) FLogPath = FRoot.WriteFile("var/log/CallerIDLog.txt", "");
+    CreateService(FDevices, FWeb, FRoot.path() + "/var/log/CallerIDLog.txt");
   }
 
-  void SetPort(const platform::RegValue& value) { registry_.Set(kSettingsKeyPath, "Port", value); }
-  std::string LogText() const { return fakes::TempRoot::ReadFile(log_path_); }
+  void SetPort(const platform::RegValue& value) { FRegistry.Set(kSettingsKeyPath, "Port", value); }
+  std::string LogText() const { return fakes::TempRoot::ReadFile(FLogPath); }
   // Runs the main queue until `done` holds (end handlers run there).
-  bool PumpUntil(const std::function<bool()>& done) { return queue_.RunUntil(done, 10s); }
+  bool PumpUntil(const std::function<bool()>& done) { return FQueue.RunUntil(done, 10s); }
 
-  fakes::FakeDeviceThreadFactory devices_;
-  std::shared_ptr<CountingWeb> web_ = std::make_shared<CountingWeb>();
-  std::string log_path_;
+  fakes::FakeDeviceThreadFactory FDevices;
+  std::shared_ptr<CountingWeb> FWeb = std::make_shared<CountingWeb>();
+  std::string FLogPath;
 };
 
 TEST_F(HostTest, CreationLogsThePathAndLeavesBothTextsEmpty) {
-  registry_.Set(kSettingsKeyPath, "CallHistoryFilePath", platform::MakeStringValue("/tmp/h.json"));
+  FRegistry.Set(kSettingsKeyPath, "CallHistoryFilePath", platform::MakeStringValue("/tmp/h.json"));
   Create();
-  EXPECT_EQ(service_->State().CallHistoryFilePath, "/tmp/h.json");
-  EXPECT_EQ(service_->State().CopyStatusText(), "");
-  EXPECT_EQ(service_->State().CopyCallHistoryText(), "");
+  EXPECT_EQ(FService->State().CallHistoryFilePath, "/tmp/h.json");
+  EXPECT_EQ(FService->State().CopyStatusText(), "");
+  EXPECT_EQ(FService->State().CopyCallHistoryText(), "");
   EXPECT_EQ(LogText(),
             "Service CallHistoryFilePath = /tmp/h.json: 10:30:00\r\nService Create : 10:30:00\r\n");
 }
 
 TEST_F(HostTest, CreationWithABadHistoryPathTypeStillLogsCreateAndKeepsAnEmptyPath) {
-  registry_.Set(kSettingsKeyPath, "CallHistoryFilePath", platform::MakeDWordValue(1));
+  FRegistry.Set(kSettingsKeyPath, "CallHistoryFilePath", platform::MakeDWordValue(1));
   Create();
-  EXPECT_EQ(service_->CreateError(), "Invalid data type for 'CallHistoryFilePath'");
-  EXPECT_EQ(service_->State().CallHistoryFilePath, "");
+  EXPECT_EQ(FService->CreateError(), "Invalid data type for 'CallHistoryFilePath'");
+  EXPECT_EQ(FService->State().CallHistoryFilePath, "");
   EXPECT_NE(LogText().find("Service Create : 10:30:00\r\n"), std::string::npos);
 }
 
 TEST_F(HostTest, StartWithoutSettingsKeyListensOnTheDefaultPort) {
   Create();
-  service_->StartServing();
-  EXPECT_EQ(service_->State().ServicePort, kDefaultPort);
+  FService->StartServing();
+  EXPECT_EQ(FService->State().ServicePort, kDefaultPort);
   EXPECT_TRUE(fakes::ListeningOnLoopback(kDefaultPort));
-  EXPECT_EQ(service_->State().CopyStatusText(), "initializing.");
-  EXPECT_EQ(devices_.CreatedCount(), 1u);
+  EXPECT_EQ(FService->State().CopyStatusText(), "initializing.");
+  EXPECT_EQ(FDevices.CreatedCount(), 1u);
   EXPECT_EQ(LogText(),
             "Service CallHistoryFilePath = : 10:30:00\r\nService Create : 10:30:00\r\n"
             "Service Port : 10:30:00\r\nService Start : 10:30:00\r\n");
@@ -85,17 +85,17 @@ TEST_F(HostTest, StartWithoutSettingsKeyListensOnTheDefaultPort) {
 TEST_F(HostTest, PortAboveSixteenBitsListensOnItsLowBitsAndReportsTheValueRead) {
   SetPort(platform::MakeDWordValue(70000));
   Create();
-  service_->StartServing();
-  EXPECT_EQ(service_->State().ServicePort, 70000);
+  FService->StartServing();
+  EXPECT_EQ(FService->State().ServicePort, 70000);
   EXPECT_TRUE(fakes::ListeningOnLoopback(4464));
 }
 
 TEST_F(HostTest, StartWhileActiveChangesNothingAndLogsNothing) {
   Create();
-  service_->StartServing();
+  FService->StartServing();
   const std::string log_before = LogText();
-  service_->StartServing();
-  EXPECT_EQ(devices_.CreatedCount(), 1u);
+  FService->StartServing();
+  EXPECT_EQ(FDevices.CreatedCount(), 1u);
   EXPECT_EQ(LogText(), log_before);
 }
 
@@ -111,13 +111,13 @@ TEST_P(BadPortTest, FailsTheStartWithTheReadersTextInTheEventLog) {
   SetPort(GetParam().value);
   Create();
   RecordingReporter reporter;
-  platform::ServiceController controller(*service_, reporter);
+  platform::ServiceController controller(*FService, reporter);
   EXPECT_FALSE(controller.Start());
   EXPECT_EQ(controller.State(), platform::ServiceState::Stopped);
   ASSERT_EQ(reporter.errors.size(), 1u);
   EXPECT_EQ(reporter.errors[0], GetParam().event_log_text);
   EXPECT_FALSE(fakes::ListeningOnLoopback(kDefaultPort));
-  EXPECT_EQ(devices_.CreatedCount(), 0u);
+  EXPECT_EQ(FDevices.CreatedCount(), 0u);
   // The port reader logs its line; the start line never comes.
   EXPECT_NE(LogText().find("Service Port : "), std::string::npos);
   EXPECT_EQ(LogText().find("Service Start : "), std::string::npos);
@@ -138,42 +138,42 @@ TEST_F(HostTest, PortHeldByAnotherProgramFailsTheStart) {
   net::ip::tcp::acceptor other(io, {net::ip::tcp::v4(), kDefaultPort});
   Create();
   RecordingReporter reporter;
-  platform::ServiceController controller(*service_, reporter);
+  platform::ServiceController controller(*FService, reporter);
   EXPECT_FALSE(controller.Start());
   ASSERT_EQ(reporter.errors.size(), 1u);
   EXPECT_EQ(reporter.errors[0],
             "Service failed on start: Could not bind socket. Address and port are already in use.");
-  EXPECT_EQ(devices_.CreatedCount(), 0u);
+  EXPECT_EQ(FDevices.CreatedCount(), 0u);
 }
 
 TEST_F(HostTest, StopPauseAndContinueFollowTheStateTable) {
-  registry_.Set(kSettingsKeyPath, "Port", platform::MakeDWordValue(kDefaultPort));
+  FRegistry.Set(kSettingsKeyPath, "Port", platform::MakeDWordValue(kDefaultPort));
   Create();
   RecordingReporter reporter;
-  platform::ServiceController controller(*service_, reporter);
+  platform::ServiceController controller(*FService, reporter);
   ASSERT_TRUE(controller.Start());
   ASSERT_TRUE(fakes::ListeningOnLoopback(kDefaultPort));
-  auto first_monitor = service_->CurrentDeviceThread();
+  auto first_monitor = FService->CurrentDeviceThread();
 
   ASSERT_TRUE(controller.Handle(platform::ServiceControl::Pause));
   EXPECT_EQ(controller.State(), platform::ServiceState::Paused);
   EXPECT_FALSE(fakes::ListeningOnLoopback(kDefaultPort));
-  EXPECT_TRUE(service_->State().ServiceStopping);
+  EXPECT_TRUE(FService->State().ServiceStopping);
   EXPECT_TRUE(first_monitor->Terminated());
-  EXPECT_EQ(web_->sessions_ended, 1);
+  EXPECT_EQ(FWeb->sessions_ended, 1);
   const std::string log_after_pause = LogText();
   EXPECT_TRUE(log_after_pause.ends_with("Service Stop : 10:30:00\r\n"));
 
   // A continue reads the port again; the closed log stays closed.
-  registry_.Set(kSettingsKeyPath, "Port", platform::MakeDWordValue(kDefaultPort + 1));
-  service_->State().Publish("{}", "{\"a\":1}");
+  FRegistry.Set(kSettingsKeyPath, "Port", platform::MakeDWordValue(kDefaultPort + 1));
+  FService->State().Publish("{}", "{\"a\":1}");
   ASSERT_TRUE(controller.Handle(platform::ServiceControl::Continue));
   EXPECT_EQ(controller.State(), platform::ServiceState::Running);
   EXPECT_TRUE(fakes::ListeningOnLoopback(kDefaultPort + 1));
-  EXPECT_FALSE(service_->State().ServiceStopping);
-  EXPECT_EQ(service_->State().CopyStatusText(), "initializing.");
-  EXPECT_EQ(service_->State().CopyCallHistoryText(), "{\"a\":1}");
-  EXPECT_EQ(devices_.CreatedCount(), 2u);
+  EXPECT_FALSE(FService->State().ServiceStopping);
+  EXPECT_EQ(FService->State().CopyStatusText(), "initializing.");
+  EXPECT_EQ(FService->State().CopyCallHistoryText(), "{\"a\":1}");
+  EXPECT_EQ(FDevices.CreatedCount(), 2u);
   EXPECT_EQ(LogText(), log_after_pause);
 
   EXPECT_FALSE(controller.Handle(platform::ServiceControl::Stop));
@@ -185,7 +185,7 @@ TEST_F(HostTest, StopPauseAndContinueFollowTheStateTable) {
 TEST_F(HostTest, ContinueWithAPortInUseRestoresThePausedState) {
   Create();
   RecordingReporter reporter;
-  platform::ServiceController controller(*service_, reporter);
+  platform::ServiceController controller(*FService, reporter);
   ASSERT_TRUE(controller.Start());
   ASSERT_TRUE(controller.Handle(platform::ServiceControl::Pause));
   net::io_context io;
@@ -197,26 +197,26 @@ TEST_F(HostTest, ContinueWithAPortInUseRestoresThePausedState) {
 }
 
 TEST_F(HostTest, MonitorIsReplacedAfterAOneSecondPauseWhileTheLibraryNeverAnswered) {
-  devices_.behaviour = DeviceBehaviour::EndAtOnce;
+  FDevices.behaviour = DeviceBehaviour::EndAtOnce;
   Create();
-  service_->StartServing();
-  ASSERT_TRUE(PumpUntil([&] { return devices_.CreatedCount() >= 4; }));
+  FService->StartServing();
+  ASSERT_TRUE(PumpUntil([&] { return FDevices.CreatedCount() >= 4; }));
   // Every replacement waited its second first.
-  const auto sleeps = clock_->Sleeps();
+  const auto sleeps = FClock->Sleeps();
   ASSERT_GE(sleeps.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(sleeps[i], 1000ms);
-  EXPECT_TRUE(service_->Server().Active());  // serving all along
+  EXPECT_TRUE(FService->Server().Active());  // serving all along
 }
 
 TEST_F(HostTest, MonitorIsNotReplacedOnceTheLibraryHasAnswered) {
-  devices_.behaviour = DeviceBehaviour::AnswerThenEnd;
+  FDevices.behaviour = DeviceBehaviour::AnswerThenEnd;
   Create();
-  service_->StartServing();
-  ASSERT_TRUE(PumpUntil([&] { return threads_.LiveCount() == 0; }));
-  EXPECT_EQ(devices_.CreatedCount(), 1u);
-  EXPECT_EQ(service_->CurrentDeviceThread(), nullptr);
-  EXPECT_FALSE(service_->HasDeviceLibrary());  // released after the monitor ended
-  EXPECT_TRUE(clock_->Sleeps().empty());
+  FService->StartServing();
+  ASSERT_TRUE(PumpUntil([&] { return FThreads.LiveCount() == 0; }));
+  EXPECT_EQ(FDevices.CreatedCount(), 1u);
+  EXPECT_EQ(FService->CurrentDeviceThread(), nullptr);
+  EXPECT_FALSE(FService->HasDeviceLibrary());  // released after the monitor ended
+  EXPECT_TRUE(FClock->Sleeps().empty());
 }
 
 // Waits that a stop can cut short last until it does, so a test acts inside
@@ -230,62 +230,62 @@ class PauseUntilStoppedClock : public fakes::FakeClock {
 };
 
 TEST_F(HostTest, StopDuringTheRestartPauseStartsNoMonitor) {
-  devices_.behaviour = DeviceBehaviour::EndAtOnce;
-  clock_ = std::make_shared<PauseUntilStoppedClock>();
+  FDevices.behaviour = DeviceBehaviour::EndAtOnce;
+  FClock = std::make_shared<PauseUntilStoppedClock>();
   Create();
-  service_->StartServing();
+  FService->StartServing();
   // Run the end handler only: it schedules the restart.
-  ASSERT_TRUE(PumpUntil([&] { return service_->CurrentDeviceThread() == nullptr; }));
-  service_->StopServing();
-  ASSERT_TRUE(PumpUntil([&] { return threads_.LiveCount() == 0; }));
-  EXPECT_EQ(devices_.CreatedCount(), 1u);
+  ASSERT_TRUE(PumpUntil([&] { return FService->CurrentDeviceThread() == nullptr; }));
+  FService->StopServing();
+  ASSERT_TRUE(PumpUntil([&] { return FThreads.LiveCount() == 0; }));
+  EXPECT_EQ(FDevices.CreatedCount(), 1u);
 }
 
 TEST_F(HostTest, LateEndOfAnOlderMonitorLeavesTheNewerOnesReferencesAlone) {
   Create();
-  service_->StartServing();
-  auto older = service_->CurrentDeviceThread();
-  ASSERT_TRUE(PumpUntil([&] { return service_->HasDeviceLibrary(); }));
+  FService->StartServing();
+  auto older = FService->CurrentDeviceThread();
+  ASSERT_TRUE(PumpUntil([&] { return FService->HasDeviceLibrary(); }));
 
-  service_->ReplaceCallHistoryThread(std::make_shared<Waiting>());
-  auto history_thread = service_->CurrentCallHistoryThread();
+  FService->ReplaceCallHistoryThread(std::make_shared<Waiting>());
+  auto history_thread = FService->CurrentCallHistoryThread();
 
   // Pause, then continue before the older monitor's end handler has run.
-  service_->StopServing();
-  EXPECT_TRUE(service_->HasDeviceLibrary());  // the older monitor still runs
-  service_->StartServing();
-  auto newer = service_->CurrentDeviceThread();
+  FService->StopServing();
+  EXPECT_TRUE(FService->HasDeviceLibrary());  // the older monitor still runs
+  FService->StartServing();
+  auto newer = FService->CurrentDeviceThread();
   ASSERT_NE(newer, older);
   ASSERT_TRUE(PumpUntil([&] { return older.use_count() == 1; }));  // its end handler ran
 
-  EXPECT_EQ(service_->CurrentDeviceThread(), newer);
+  EXPECT_EQ(FService->CurrentDeviceThread(), newer);
   EXPECT_FALSE(newer->Terminated());
-  EXPECT_EQ(service_->CurrentCallHistoryThread(), history_thread);
-  EXPECT_TRUE(service_->HasDeviceLibrary());
+  EXPECT_EQ(FService->CurrentCallHistoryThread(), history_thread);
+  EXPECT_TRUE(FService->HasDeviceLibrary());
 }
 
 TEST_F(HostTest, EndOfTheCurrentMonitorEndsTheCallHistoryThreadButNotTheStatusThread) {
   Create();
-  service_->StartServing();
-  service_->ReplaceStatusThread(std::make_shared<Waiting>());
-  service_->ReplaceCallHistoryThread(std::make_shared<Waiting>());
-  auto status = service_->CurrentStatusThread();
-  auto history = service_->CurrentCallHistoryThread();
-  service_->State().DllAccessOK = true;
-  service_->CurrentDeviceThread()->Terminate();  // the monitor ends on its own
-  ASSERT_TRUE(PumpUntil([&] { return service_->CurrentDeviceThread() == nullptr; }));
+  FService->StartServing();
+  FService->ReplaceStatusThread(std::make_shared<Waiting>());
+  FService->ReplaceCallHistoryThread(std::make_shared<Waiting>());
+  auto status = FService->CurrentStatusThread();
+  auto history = FService->CurrentCallHistoryThread();
+  FService->State().DllAccessOK = true;
+  FService->CurrentDeviceThread()->Terminate();  // the monitor ends on its own
+  ASSERT_TRUE(PumpUntil([&] { return FService->CurrentDeviceThread() == nullptr; }));
   EXPECT_TRUE(history->Terminated());
-  EXPECT_EQ(service_->CurrentCallHistoryThread(), nullptr);
+  EXPECT_EQ(FService->CurrentCallHistoryThread(), nullptr);
   EXPECT_FALSE(status->Terminated());
-  EXPECT_EQ(service_->CurrentStatusThread(), status);
-  EXPECT_FALSE(service_->HasDeviceLibrary());
+  EXPECT_EQ(FService->CurrentStatusThread(), status);
+  EXPECT_FALSE(FService->HasDeviceLibrary());
 }
 
 TEST_F(HostTest, WithoutTheLogFileNothingIsWrittenOrCreated) {
   Create(/*with_log=*/false);
-  service_->StartServing();
-  service_->StopServing();
-  EXPECT_FALSE(platform::FileExists(root_.path() + "/var/log/CallerIDLog.txt"));
+  FService->StartServing();
+  FService->StopServing();
+  EXPECT_FALSE(platform::FileExists(FRoot.path() + "/var/log/CallerIDLog.txt"));
 }
 
 TEST(FindLocalIPAddress, TakesTheFirstEthernetAdapterWithARealAddress) {

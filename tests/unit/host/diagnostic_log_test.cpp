@@ -16,65 +16,65 @@ namespace {
 
 class DiagnosticLogTest : public ::testing::Test {
  protected:
-  fakes::TempRoot root_;
-  std::shared_ptr<fakes::FakeClock> clock_ = std::make_shared<fakes::FakeClock>();
-  DiagnosticLog log_{clock_};
-  std::string path_ = root_.path() + "/CallerIDLog.txt";
+  fakes::TempRoot FRoot;
+  std::shared_ptr<fakes::FakeClock> FClock = std::make_shared<fakes::FakeClock>();
+  DiagnosticLog FLog{FClock};
+  std::string FPath = FRoot.path() + "/CallerIDLog.txt";
 };
 
 TEST_F(DiagnosticLogTest, MissingFileMeansOffAndIsNeverCreated) {
-  log_.OpenAtCreation(path_);
-  EXPECT_FALSE(log_.IsOn());
-  log_.WriteLine("Service Create : ");
+  FLog.OpenAtCreation(FPath);
+  EXPECT_FALSE(FLog.IsOn());
+  FLog.WriteLine("Service Create : ");
   // Creating the file later changes nothing in this process.
-  root_.WriteFile("CallerIDLog.txt", "");
-  log_.WriteWithTime("Service Start : ");
-  EXPECT_EQ(fakes::TempRoot::ReadFile(path_), "");
+  FRoot.WriteFile("CallerIDLog.txt", "");
+  FLog.WriteWithTime("Service Start : ");
+  EXPECT_EQ(fakes::TempRoot::ReadFile(FPath), "");
 }
 
 TEST_F(DiagnosticLogTest, AppendsLinesWithCrLfAndTheLongTime) {
-  root_.WriteFile("CallerIDLog.txt", "earlier\r\n");
-  log_.OpenAtCreation(path_);
-  ASSERT_TRUE(log_.IsOn());
-  log_.WriteWithTime("Service Create : ");
-  clock_->Advance(std::chrono::hours(3) + std::chrono::seconds(7));
-  log_.WriteLine("Service Dial Number : 123");
-  log_.WriteWithTime("Service Start : ");
-  EXPECT_EQ(fakes::TempRoot::ReadFile(path_),
+  FRoot.WriteFile("CallerIDLog.txt", "earlier\r\n");
+  FLog.OpenAtCreation(FPath);
+  ASSERT_TRUE(FLog.IsOn());
+  FLog.WriteWithTime("Service Create : ");
+  FClock->Advance(std::chrono::hours(3) + std::chrono::seconds(7));
+  FLog.WriteLine("Service Dial Number : 123");
+  FLog.WriteWithTime("Service Start : ");
+  EXPECT_EQ(fakes::TempRoot::ReadFile(FPath),
             "earlier\r\nService Create : 10:30:00\r\nService Dial Number : 123\r\n"
             "Service Start : 13:30:07\r\n");
 }
 
 TEST_F(DiagnosticLogTest, AfterCloseLinesAreDroppedButTheLogStaysOn) {
-  root_.WriteFile("CallerIDLog.txt", "");
-  log_.OpenAtCreation(path_);
-  log_.WriteWithTime("Service Stop : ");
-  log_.Close();
-  log_.WriteWithTime("Service Start : ");
-  EXPECT_TRUE(log_.IsOn());
-  EXPECT_EQ(fakes::TempRoot::ReadFile(path_), "Service Stop : 10:30:00\r\n");
+  FRoot.WriteFile("CallerIDLog.txt", "");
+  FLog.OpenAtCreation(FPath);
+  FLog.WriteWithTime("Service Stop : ");
+  FLog.Close();
+  FLog.WriteWithTime("Service Start : ");
+  EXPECT_TRUE(FLog.IsOn());
+  EXPECT_EQ(fakes::TempRoot::ReadFile(FPath), "Service Stop : 10:30:00\r\n");
 }
 
 TEST_F(DiagnosticLogTest, CharactersOutsideTheCharacterSetAreReplaced) {
   // The "C" locale's set is ASCII: everything beyond it becomes "?".
-  root_.WriteFile("CallerIDLog.txt", "");
-  log_.OpenAtCreation(path_);
-  log_.WriteLine("Service CallHistoryFilePath = /tmp/تاریخچه.json: ");
-  EXPECT_EQ(fakes::TempRoot::ReadFile(path_),
+  FRoot.WriteFile("CallerIDLog.txt", "");
+  FLog.OpenAtCreation(FPath);
+  FLog.WriteLine("Service CallHistoryFilePath = /tmp/تاریخچه.json: ");
+  EXPECT_EQ(fakes::TempRoot::ReadFile(FPath),
             "Service CallHistoryFilePath = /tmp/???????.json: \r\n");
 }
 
 TEST_F(DiagnosticLogTest, LinesFromManyThreadsStayWhole) {
-  root_.WriteFile("CallerIDLog.txt", "");
-  log_.OpenAtCreation(path_);
+  FRoot.WriteFile("CallerIDLog.txt", "");
+  FLog.OpenAtCreation(FPath);
   const std::string line(200, 'x');
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t)
     writers.emplace_back([&] {
-      for (int i = 0; i < 200; ++i) log_.WriteLine(line);
+      for (int i = 0; i < 200; ++i) FLog.WriteLine(line);
     });
   for (auto& w : writers) w.join();
-  const std::string text = fakes::TempRoot::ReadFile(path_);
+  const std::string text = fakes::TempRoot::ReadFile(FPath);
   std::string expected;
   for (int i = 0; i < 800; ++i) expected += line + "\r\n";
   EXPECT_EQ(text, expected);
@@ -82,7 +82,7 @@ TEST_F(DiagnosticLogTest, LinesFromManyThreadsStayWhole) {
 
 TEST_F(DiagnosticLogTest, AFileThatRefusesEveryWriteOnlyMeansSilence) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no device that refuses writes";
-  DiagnosticLog full(clock_);
+  DiagnosticLog full(FClock);
   full.OpenAtCreation("/dev/full");
   ASSERT_TRUE(full.IsOn());
   EXPECT_NO_THROW(full.WriteWithTime("Service Create : "));
@@ -92,16 +92,16 @@ TEST_F(DiagnosticLogTest, AFileThatRefusesEveryWriteOnlyMeansSilence) {
 
 TEST_F(DiagnosticLogTest, AFileThatCannotBeOpenedOnlyMeansSilence) {
   namespace fs = std::filesystem;
-  root_.WriteFile("CallerIDLog.txt", "earlier\r\n");
-  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const bool opens_anyway = std::ofstream(path_, std::ios::app).good();
-  log_.OpenAtCreation(path_);
-  EXPECT_TRUE(log_.IsOn());
-  EXPECT_NO_THROW(log_.WriteWithTime("Service Create : "));
-  log_.Close();
-  fs::permissions(path_, fs::perms::owner_all);
+  FRoot.WriteFile("CallerIDLog.txt", "earlier\r\n");
+  fs::permissions(FPath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const bool opens_anyway = std::ofstream(FPath, std::ios::app).good();
+  FLog.OpenAtCreation(FPath);
+  EXPECT_TRUE(FLog.IsOn());
+  EXPECT_NO_THROW(FLog.WriteWithTime("Service Create : "));
+  FLog.Close();
+  fs::permissions(FPath, fs::perms::owner_all);
   if (opens_anyway) GTEST_SKIP() << "this user may write read-only files (root)";
-  EXPECT_EQ(fakes::TempRoot::ReadFile(path_), "earlier\r\n");
+  EXPECT_EQ(fakes::TempRoot::ReadFile(FPath), "earlier\r\n");
 }
 
 }  // namespace

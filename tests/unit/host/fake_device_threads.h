@@ -25,26 +25,26 @@ enum class DeviceBehaviour {
 class FakeDeviceThread : public sync::WorkerThread {
  public:
   FakeDeviceThread(service::DeviceMonitorHost& host, DeviceBehaviour behaviour)
-      : host_(host), behaviour_(behaviour) {}
+      : FHost(host), FBehaviour(behaviour) {}
 
  protected:
   void Execute() override {
-    switch (behaviour_) {
+    switch (FBehaviour) {
       case DeviceBehaviour::EndAtOnce: return;
       case DeviceBehaviour::AnswerThenEnd:
-        host_.SetDeviceLibrary(std::make_shared<FakeLibrary>());
-        host_.State().DllAccessOK = true;
+        FHost.SetDeviceLibrary(std::make_shared<FakeLibrary>());
+        FHost.State().DllAccessOK = true;
         return;
       case DeviceBehaviour::RunUntilStopped:
-        host_.SetDeviceLibrary(std::make_shared<FakeLibrary>());
+        FHost.SetDeviceLibrary(std::make_shared<FakeLibrary>());
         StopRequest().WaitFor(std::chrono::minutes(5));
         return;
     }
   }
 
  private:
-  service::DeviceMonitorHost& host_;
-  DeviceBehaviour behaviour_;
+  service::DeviceMonitorHost& FHost;
+  DeviceBehaviour FBehaviour;
 };
 
 class FakeDeviceThreadFactory : public service::DeviceThreadFactory {
@@ -54,23 +54,23 @@ class FakeDeviceThreadFactory : public service::DeviceThreadFactory {
   std::shared_ptr<sync::WorkerThread> CreateDeviceThread(
       service::DeviceMonitorHost& host) override {
     auto thread = std::make_shared<FakeDeviceThread>(host, behaviour.load());
-    std::lock_guard lock(mutex_);
-    created_.push_back(thread);
+    std::lock_guard lock(FMutex);
+    FCreated.push_back(thread);
     return thread;
   }
 
   size_t CreatedCount() {
-    std::lock_guard lock(mutex_);
-    return created_.size();
+    std::lock_guard lock(FMutex);
+    return FCreated.size();
   }
   std::shared_ptr<sync::WorkerThread> Created(size_t i) {
-    std::lock_guard lock(mutex_);
-    return created_.at(i).lock();
+    std::lock_guard lock(FMutex);
+    return FCreated.at(i).lock();
   }
 
  private:
-  std::mutex mutex_;
-  std::vector<std::weak_ptr<sync::WorkerThread>> created_;
+  std::mutex FMutex;
+  std::vector<std::weak_ptr<sync::WorkerThread>> FCreated;
 };
 
 }  // namespace zarvo::fakes

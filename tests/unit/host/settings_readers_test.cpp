@@ -43,16 +43,16 @@ struct ReaderCase {
 
 class ReaderTest : public ::testing::TestWithParam<ReaderCase> {
  protected:
-  fakes::TempRoot root_;
-  fakes::MemoryRegistry registry_;
-  DiagnosticLog log_{std::make_shared<fakes::FakeClock>()};
+  fakes::TempRoot FRoot;
+  fakes::MemoryRegistry FRegistry;
+  DiagnosticLog FLog{std::make_shared<fakes::FakeClock>()};
 };
 
 TEST_P(ReaderTest, ReadsAsTheSettingsTableSays) {
   const auto& c = GetParam();
-  registry_.CreateKey(platform::RegHive::LocalMachine, kSettingsKeyPath);
-  if (c.stored) registry_.Set(kSettingsKeyPath, c.value_name, *c.stored);
-  SettingsReaders readers(registry_, log_);
+  FRegistry.CreateKey(platform::RegHive::LocalMachine, kSettingsKeyPath);
+  if (c.stored) FRegistry.Set(kSettingsKeyPath, c.value_name, *c.stored);
+  SettingsReaders readers(FRegistry, FLog);
   if (c.fails) {
     try {
       c.read(readers);

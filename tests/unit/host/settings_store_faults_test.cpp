@@ -79,20 +79,20 @@ void PrintTo(const StoreFault& c, std::ostream* os) {
 class SettingsStoreFault : public ::testing::TestWithParam<StoreFault> {
  protected:
   SettingsStoreFault() {
-    auto key = registry_->CreateKey(platform::RegHive::LocalMachine, kSettingsKeyPath);
+    auto key = FRegistry->CreateKey(platform::RegHive::LocalMachine, kSettingsKeyPath);
     key->SetValue("Port", MakeDWordValue(8080));
     key->SetValue("CallLogBaseURL", MakeStringValue("http://127.0.0.1:9/calls"));
-    key->SetValue("CallHistoryFilePath", MakeStringValue(root_.path() + "/history.json"));
-    log_.OpenAtCreation(log_path_);
+    key->SetValue("CallHistoryFilePath", MakeStringValue(FRoot.path() + "/history.json"));
+    FLog.OpenAtCreation(FLogPath);
   }
 
   // Runs `body` while the store has the case's fault.
   void WithFault(const std::function<void()>& body) {
     if (GetParam().locked) {
-      LockingWriter writer(file_);
+      LockingWriter writer(FFile);
       body();
     } else {
-      Damage(file_);
+      Damage(FFile);
       body();
     }
   }
@@ -105,27 +105,27 @@ class SettingsStoreFault : public ::testing::TestWithParam<StoreFault> {
       ADD_FAILURE() << "the read passed for missing settings";
     } catch (const std::exception& e) {
       const std::string what = e.what();
-      EXPECT_NE(what.find(file_), std::string::npos) << what;
+      EXPECT_NE(what.find(FFile), std::string::npos) << what;
       EXPECT_NE(what.find(GetParam().cause), std::string::npos) << what;
     }
   }
 
-  fakes::TempRoot root_;
-  std::unique_ptr<platform::Registry> registry_ = platform::OpenMachineRegistry();
-  std::string file_ = platform::RegistryFile();
-  std::string log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
-  std::shared_ptr<fakes::FakeClock> clock_ = std::make_shared<fakes::FakeClock>();
-  DiagnosticLog log_{clock_};
+  fakes::TempRoot FRoot;
+  std::unique_ptr<platform::Registry> FRegistry = platform::OpenMachineRegistry();
+  std::string FFile = platform::RegistryFile();
+  std::string FLogPath = FRoot.WriteFile("var/log/CallerIDLog.txt", "");
+  std::shared_ptr<fakes::FakeClock> FClock = std::make_shared<fakes::FakeClock>();
+  DiagnosticLog FLog{FClock};
 };
 
 TEST_P(SettingsStoreFault, ReadsFailWithTheCauseAndNothingIsWritten) {
-  SettingsReaders readers(*registry_, log_);
+  SettingsReaders readers(*FRegistry, FLog);
   ASSERT_EQ(readers.Port(), 8080);
   WithFault([&] {
-    const std::string before = Bytes(file_);
+    const std::string before = Bytes(FFile);
     ExpectReportedFailure([&] { readers.Port(); });
     ExpectReportedFailure([&] { readers.CallLogBaseURL(); });
-    EXPECT_EQ(Bytes(file_), before);  // the service only ever reads
+    EXPECT_EQ(Bytes(FFile), before);  // the service only ever reads
   });
   if (GetParam().locked) {
     // The writer is gone: the stored values are there again.
@@ -141,8 +141,8 @@ TEST_P(SettingsStoreFault, TheServiceReportsItAtCreationAndAtStart) {
   fakes::FakeAdapterLister adapters;
   NoDeviceThreads devices;
   WithFault([&] {
-    TCallerID_Service module(fakes::FakeModuleDependencies(state, *registry_, clock_, adapters,
-                                                             threads, devices, nullptr, log_path_));
+    TCallerID_Service module(fakes::FakeModuleDependencies(state, *FRegistry, FClock, adapters,
+                                                           threads, devices, nullptr, FLogPath));
     // Creation goes on without a history file and leaves the error for
     // the service framework's event log entry.
     EXPECT_NE(module.CreateError().find(GetParam().cause), std::string::npos)

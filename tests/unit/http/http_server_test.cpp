@@ -33,31 +33,31 @@ class OkHandler : public HttpHandler {
 class HttpServerTest : public ::testing::Test {
  protected:
   void Start(HttpServerLimits limits = {}) {
-    server_ = std::make_unique<HttpServer>(handler_, limits);
-    server_->SetPort(0);
-    server_->Activate();
-    port_ = server_->BoundPort();
+    FServer = std::make_unique<HttpServer>(FHandler, limits);
+    FServer->SetPort(0);
+    FServer->Activate();
+    FPort = FServer->BoundPort();
   }
   void TearDown() override {
-    if (server_) server_->Deactivate();
+    if (FServer) FServer->Deactivate();
   }
 
   // An open connection that has sent nothing yet.
   std::unique_ptr<tcp::socket> Idle() {
-    auto socket = std::make_unique<tcp::socket>(io_);
-    socket->connect({net::ip::make_address("127.0.0.1"), port_});
+    auto socket = std::make_unique<tcp::socket>(FIo);
+    socket->connect({net::ip::make_address("127.0.0.1"), FPort});
     return socket;
   }
 
   // Retries a plain GET until it is served or `limit` has passed.
   bool ServedWithin(std::chrono::milliseconds limit) {
-    return fakes::WaitFor([&] { return fakes::Fetch(port_, "GET", "/").status == 200; }, limit);
+    return fakes::WaitFor([&] { return fakes::Fetch(FPort, "GET", "/").status == 200; }, limit);
   }
 
-  net::io_context io_;
-  std::shared_ptr<OkHandler> handler_ = std::make_shared<OkHandler>();
-  std::unique_ptr<HttpServer> server_;
-  uint16_t port_ = 0;
+  net::io_context FIo;
+  std::shared_ptr<OkHandler> FHandler = std::make_shared<OkHandler>();
+  std::unique_ptr<HttpServer> FServer;
+  uint16_t FPort = 0;
 };
 
 TEST_F(HttpServerTest, MalformedOrOversizedRequestsGetAClear4xxAnswerAndAreClosed) {
@@ -89,12 +89,12 @@ TEST_F(HttpServerTest, MalformedOrOversizedRequestsGetAClear4xxAnswerAndAreClose
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     bool closed = false;
-    const std::string answer = fakes::SendRaw(port_, c.raw, &closed);
+    const std::string answer = fakes::SendRaw(FPort, c.raw, &closed);
     EXPECT_EQ(fakes::RawStatus(answer), c.status) << answer;
     EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos);
     EXPECT_TRUE(closed);
   }
-  EXPECT_EQ(handler_->calls, 0);
+  EXPECT_EQ(FHandler->calls, 0);
   EXPECT_TRUE(ServedWithin(5s));  // and the server is none the worse
 }
 
@@ -116,18 +116,18 @@ TEST_F(HttpServerTest, TheInProcessExchangeAnswersAsAConnectionDoes) {
   };
   for (const auto& raw : requests) {
     SCOPED_TRACE(raw.substr(0, 40));
-    const std::string answer = ExchangeForTesting(*handler_, raw, limits);
+    const std::string answer = ExchangeForTesting(*FHandler, raw, limits);
     EXPECT_NE(answer, "");
-    EXPECT_EQ(answer, fakes::SendRaw(port_, raw));
+    EXPECT_EQ(answer, fakes::SendRaw(FPort, raw));
   }
-  EXPECT_EQ(ExchangeForTesting(*handler_, "", limits), "");
+  EXPECT_EQ(ExchangeForTesting(*FHandler, "", limits), "");
 }
 
 TEST_F(HttpServerTest, EveryAnswerClosesItsConnectionEvenWhenKeepAliveIsAsked) {
   Start();
   bool closed = false;
   const std::string answer = fakes::SendRaw(
-      port_, "GET /a HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n", &closed);
+      FPort, "GET /a HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n", &closed);
   EXPECT_EQ(fakes::RawStatus(answer), 200);
   EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos);
   EXPECT_NE(answer.find("\r\n\r\nok GET /a"), std::string::npos);
@@ -136,10 +136,10 @@ TEST_F(HttpServerTest, EveryAnswerClosesItsConnectionEvenWhenKeepAliveIsAsked) {
 
 TEST_F(HttpServerTest, AFailingHandlerBecomesA500Answer) {
   Start();
-  const auto answer = fakes::Fetch(port_, "GET", "/fail");
+  const auto answer = fakes::Fetch(FPort, "GET", "/fail");
   EXPECT_EQ(answer.status, 500);
   EXPECT_EQ(answer.body.find("broken"), std::string::npos);  // internals stay inside
-  EXPECT_EQ(fakes::Fetch(port_, "GET", "/").status, 200);
+  EXPECT_EQ(fakes::Fetch(FPort, "GET", "/").status, 200);
 }
 
 TEST_F(HttpServerTest, PastTheConnectionLimitANewClientIsAnswered503AtOnce) {
@@ -151,12 +151,12 @@ TEST_F(HttpServerTest, PastTheConnectionLimitANewClientIsAnswered503AtOnce) {
   // Both idle clients hold their places; the next one is turned away with
   // a retry hint instead of waiting behind them.
   bool closed = false;
-  const std::string answer = fakes::SendRaw(port_, "GET / HTTP/1.1\r\nHost: x\r\n\r\n", &closed);
+  const std::string answer = fakes::SendRaw(FPort, "GET / HTTP/1.1\r\nHost: x\r\n\r\n", &closed);
   EXPECT_EQ(fakes::RawStatus(answer), 503) << answer;
   EXPECT_NE(answer.find("Retry-After: 1\r\n"), std::string::npos);
   EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos);
   EXPECT_TRUE(closed);
-  EXPECT_EQ(handler_->calls, 0);
+  EXPECT_EQ(FHandler->calls, 0);
 
   first->close();
   second->close();
@@ -190,7 +190,7 @@ TEST_F(HttpServerTest, SlowAndSilentClientsAreCutOffAtTheDeadline) {
   silent->read_some(net::buffer(&byte, 1), ec);  // returns when the server closes
   EXPECT_EQ(ec, net::error::eof);
   EXPECT_TRUE(ServedWithin(5s));
-  EXPECT_EQ(handler_->calls, 1);
+  EXPECT_EQ(FHandler->calls, 1);
 }
 
 class HttpServerAcceptTest : public HttpServerTest, public ::testing::WithParamInterface<bool> {};
@@ -207,14 +207,14 @@ TEST_P(HttpServerAcceptTest, ManyClientsAtOnceAreAllAnswered) {
   for (int t = 0; t < 8; ++t) {
     clients.emplace_back([&, t] {
       for (int i = 0; i < 50; ++i) {
-        const auto answer = fakes::Fetch(port_, "GET", "/c" + std::to_string(t));
+        const auto answer = fakes::Fetch(FPort, "GET", "/c" + std::to_string(t));
         if (answer.status == 200 && answer.body == "ok GET /c" + std::to_string(t)) ++served;
       }
     });
   }
   for (auto& c : clients) c.join();
   EXPECT_EQ(served, 400);
-  EXPECT_EQ(handler_->calls, 400);
+  EXPECT_EQ(FHandler->calls, 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedAndHandedOn, HttpServerAcceptTest, ::testing::Bool());
@@ -222,16 +222,16 @@ INSTANTIATE_TEST_SUITE_P(SharedAndHandedOn, HttpServerAcceptTest, ::testing::Boo
 TEST_F(HttpServerTest, DeactivationDropsOpenConnectionsAndThePortCanBeBoundAgain) {
   Start();
   auto idle = Idle();
-  server_->Deactivate();
-  EXPECT_FALSE(server_->Active());
+  FServer->Deactivate();
+  EXPECT_FALSE(FServer->Active());
   char byte;
   boost::system::error_code ec;
   idle->read_some(net::buffer(&byte, 1), ec);
   EXPECT_TRUE(ec == net::error::eof || ec == net::error::connection_reset) << ec.message();
-  const uint16_t port = port_;
-  server_->SetPort(port);
-  server_->Activate();
-  EXPECT_EQ(server_->BoundPort(), port);
+  const uint16_t port = FPort;
+  FServer->SetPort(port);
+  FServer->Activate();
+  EXPECT_EQ(FServer->BoundPort(), port);
   EXPECT_TRUE(ServedWithin(5s));
 }
 

@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 
 class DataProtection : public ::testing::Test {
  protected:
-  fakes::TempRoot root_;
+  fakes::TempRoot FRoot;
 };
 
 TEST_F(DataProtection, RoundTripsAndNeverRepeatsABlob) {
@@ -93,7 +93,7 @@ TEST_F(DataProtection, UnprotectWithoutAKeyFindsNothingAndCreatesNothing) {
     blob = ProtectData({'x'});
   }
   EXPECT_EQ(UnprotectData(blob), std::nullopt);
-  EXPECT_FALSE(fs::exists(fs::path(root_.path()) / "var"));
+  EXPECT_FALSE(fs::exists(fs::path(FRoot.path()) / "var"));
 
   // A key made later is a different key.
   ProtectData({'y'});
@@ -102,13 +102,13 @@ TEST_F(DataProtection, UnprotectWithoutAKeyFindsNothingAndCreatesNothing) {
 
 TEST_F(DataProtection, DamagedKeyFileIsNeverReplaced) {
   const std::string damaged = "short";
-  root_.WriteFile("var/lib/zarvo-callerid/machine.key", damaged);
+  FRoot.WriteFile("var/lib/zarvo-callerid/machine.key", damaged);
   EXPECT_THROW(ProtectData({1}), DataProtectionError);
   EXPECT_EQ(fakes::TempRoot::ReadFile(MachineKeyFile()), damaged);
 }
 
 TEST_F(DataProtection, ProtectReportsAKeyThatCannotBeMade) {
-  root_.WriteFile("var/lib/zarvo-callerid", "a file where the state folder belongs");
+  FRoot.WriteFile("var/lib/zarvo-callerid", "a file where the state folder belongs");
   EXPECT_THROW(ProtectData({1}), DataProtectionError);
 }
 
@@ -129,7 +129,7 @@ TEST_F(DataProtection, RacingFirstUsesAgreeOnOneKey) {
       int status = 0;
       try {
         const Bytes blob = ProtectData({static_cast<uint8_t>(i)});
-        root_.WriteFile("blob" + std::to_string(i), std::string(blob.begin(), blob.end()));
+        FRoot.WriteFile("blob" + std::to_string(i), std::string(blob.begin(), blob.end()));
       } catch (...) {
         status = 1;
       }
@@ -146,7 +146,7 @@ TEST_F(DataProtection, RacingFirstUsesAgreeOnOneKey) {
   }
   for (int i = 0; i < kProcesses; ++i) {
     const std::string blob =
-        fakes::TempRoot::ReadFile((fs::path(root_.path()) / ("blob" + std::to_string(i))).string());
+        fakes::TempRoot::ReadFile((fs::path(FRoot.path()) / ("blob" + std::to_string(i))).string());
     EXPECT_EQ(UnprotectData(Bytes(blob.begin(), blob.end())), Bytes{static_cast<uint8_t>(i)})
         << "blob of process " << i;
   }

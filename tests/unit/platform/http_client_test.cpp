@@ -23,7 +23,7 @@ const std::function<bool()> kNeverAbort = [] { return false; };
 
 class HttpClientTest : public ::testing::Test {
  protected:
-  std::unique_ptr<HttpClient> client_ = SystemHttpClientFactory()->Create();
+  std::unique_ptr<HttpClient> FClient = SystemHttpClientFactory()->Create();
 };
 
 // Points every proxy variable at `proxy` for the life of the object.
@@ -48,7 +48,7 @@ TEST_F(HttpClientTest, ProxyVariablesOfTheEnvironmentHaveNoEffect) {
   request.method = "POST";
   request.url = server.BaseURL() + "/calllog";
   request.body = "{}";
-  const auto result = client_->Execute(request, kNeverAbort);
+  const auto result = FClient->Execute(request, kNeverAbort);
 
   ASSERT_TRUE(result.answered) << result.error;
   ASSERT_EQ(server.RequestCount(), 1u);
@@ -60,7 +60,7 @@ TEST_F(HttpClientTest, BasicCredentialsAndAGetWithoutBody) {
   HttpClientRequest request;
   request.url = server.BaseURL() + "/login";
   request.basic_auth = HttpBasicCredentials{"SER-1", "p:ss word"};
-  const auto result = client_->Execute(request, kNeverAbort);
+  const auto result = FClient->Execute(request, kNeverAbort);
 
   ASSERT_TRUE(result.answered) << result.error;
   EXPECT_EQ(result.status, 200);
@@ -82,7 +82,7 @@ TEST_F(HttpClientTest, ABigBodyGoesWholeAndWithoutExpectContinue) {
   request.method = "POST";
   request.url = server.BaseURL() + "/big";
   request.body = std::string(2 * 1024 * 1024 + 7, 'b');
-  const auto result = client_->Execute(request, kNeverAbort);
+  const auto result = FClient->Execute(request, kNeverAbort);
 
   ASSERT_TRUE(result.answered) << result.error;
   const auto sent = server.Requests().at(0);
@@ -96,7 +96,7 @@ TEST_F(HttpClientTest, AnyStatusIsAnAnswer) {
     RecordingHttpServer server([status](auto&, size_t) { return ScriptedReply::Answer(status); });
     HttpClientRequest request;
     request.url = server.BaseURL();
-    const auto result = client_->Execute(request, kNeverAbort);
+    const auto result = FClient->Execute(request, kNeverAbort);
     EXPECT_TRUE(result.answered) << result.error;
     EXPECT_EQ(result.status, status);
     EXPECT_EQ(server.RequestCount(), 1u);
@@ -107,7 +107,7 @@ TEST_F(HttpClientTest, ABodyThatNeverEndsIsNotWaitedFor) {
   RecordingHttpServer server([](auto&, size_t) { return ScriptedReply::EndlessBody(); });
   HttpClientRequest request;
   request.url = server.BaseURL();
-  const auto result = client_->Execute(request, kNeverAbort);
+  const auto result = FClient->Execute(request, kNeverAbort);
   EXPECT_TRUE(result.answered) << result.error;
   EXPECT_EQ(result.status, 200);
 }
@@ -134,7 +134,7 @@ TEST_P(HttpClientNoAnswerTest, IsAFailureAfterTheTimeOut) {
   request.body = "{}";
   request.connect_timeout = 1s;
   request.read_timeout = 1s;
-  const auto result = client_->Execute(request, kNeverAbort);
+  const auto result = FClient->Execute(request, kNeverAbort);
   EXPECT_FALSE(result.answered);
   EXPECT_FALSE(result.aborted);
   EXPECT_FALSE(result.error.empty());
@@ -170,7 +170,7 @@ TEST_F(HttpClientTest, AnAbortCutsASilentTransferShort) {
   // Far longer than the test may take: only the abort can end it.
   request.connect_timeout = 300s;
   request.read_timeout = 300s;
-  const auto result = client_->Execute(request, [&] { return stop.load(); });
+  const auto result = FClient->Execute(request, [&] { return stop.load(); });
   stopper.join();
   EXPECT_TRUE(result.aborted);
   EXPECT_FALSE(result.answered);
@@ -183,7 +183,7 @@ TEST_F(HttpClientTest, SpeaksOnlyHttpAndHttps) {
     SCOPED_TRACE(url);
     HttpClientRequest request;
     request.url = url;
-    const auto result = client_->Execute(request, kNeverAbort);
+    const auto result = FClient->Execute(request, kNeverAbort);
     EXPECT_FALSE(result.answered);
   }
   EXPECT_EQ(server.RequestCount(), 0u);

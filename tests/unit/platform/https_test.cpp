@@ -71,27 +71,27 @@ TestCertificate MakeCertificate(const fakes::TempRoot& root, const std::string& 
 class TlsReceiver {
  public:
   TlsReceiver(const TestCertificate& certificate, int max_version)
-      : context_(ssl::context::tls_server), acceptor_(io_) {
-    SSL_CTX* native = context_.native_handle();
+      : FContext(ssl::context::tls_server), FAcceptor(FIo) {
+    SSL_CTX* native = FContext.native_handle();
     // Low enough that the old protocol is really on offer.
     SSL_CTX_set_security_level(native, 0);
     SSL_CTX_set_min_proto_version(native, TLS1_VERSION);
     SSL_CTX_set_max_proto_version(native, max_version);
-    context_.use_certificate_chain_file(certificate.cert_file);
-    context_.use_private_key_file(certificate.key_file, ssl::context::pem);
+    FContext.use_certificate_chain_file(certificate.cert_file);
+    FContext.use_private_key_file(certificate.key_file, ssl::context::pem);
     const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
-    acceptor_.open(endpoint.protocol());
-    acceptor_.bind(endpoint);
-    acceptor_.listen();
+    FAcceptor.open(endpoint.protocol());
+    FAcceptor.bind(endpoint);
+    FAcceptor.listen();
     Accept();
-    thread_ = std::thread([this] { io_.run(); });
+    FThread = std::thread([this] { FIo.run(); });
   }
   ~TlsReceiver() {
-    io_.stop();
-    thread_.join();
+    FIo.stop();
+    FThread.join();
   }
-  uint16_t Port() const { return acceptor_.local_endpoint().port(); }
-  int Requests() const { return requests_; }
+  uint16_t Port() const { return FAcceptor.local_endpoint().port(); }
+  int Requests() const { return FRequests; }
 
  private:
   struct Session {
@@ -101,8 +101,8 @@ class TlsReceiver {
   };
 
   void Accept() {
-    auto session = std::make_shared<Session>(io_, context_);
-    acceptor_.async_accept(session->stream.lowest_layer(), [this, session](auto ec) {
+    auto session = std::make_shared<Session>(FIo, FContext);
+    FAcceptor.async_accept(session->stream.lowest_layer(), [this, session](auto ec) {
       if (ec) return;
       session->stream.async_handshake(ssl::stream_base::server, [this, session](auto ec) {
         if (!ec) Serve(session);
@@ -115,7 +115,7 @@ class TlsReceiver {
     net::async_read_until(session->stream, net::dynamic_buffer(session->buffer), "\r\n\r\n",
                           [this, session](auto ec, size_t) {
                             if (ec) return;
-                            ++requests_;
+                            ++FRequests;
                             static const std::string kAnswer =
                                 "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n"
                                 "Connection: close\r\n\r\nok";
@@ -124,11 +124,11 @@ class TlsReceiver {
                           });
   }
 
-  net::io_context io_;
-  ssl::context context_;
-  tcp::acceptor acceptor_;
-  std::thread thread_;
-  std::atomic<int> requests_{0};
+  net::io_context FIo;
+  ssl::context FContext;
+  tcp::acceptor FAcceptor;
+  std::thread FThread;
+  std::atomic<int> FRequests{0};
 };
 
 // True when a client that allows TLS 1.0 to 1.1 gets through a handshake
@@ -157,13 +157,13 @@ struct TlsCase {
 
 class HttpsTest : public ::testing::TestWithParam<TlsCase> {
  protected:
-  fakes::TempRoot root_;
+  fakes::TempRoot FRoot;
 };
 
 TEST_P(HttpsTest, ReachesOnlyAVerifiedReceiverOverTls12OrNewer) {
   const TlsCase& c = GetParam();
-  const TestCertificate receiver_cert = MakeCertificate(root_, "receiver", c.alt_name);
-  const TestCertificate other_cert = MakeCertificate(root_, "other", "IP:127.0.0.1");
+  const TestCertificate receiver_cert = MakeCertificate(FRoot, "receiver", c.alt_name);
+  const TestCertificate other_cert = MakeCertificate(FRoot, "other", "IP:127.0.0.1");
   TlsReceiver receiver(receiver_cert, c.max_version);
   if (c.max_version < TLS1_2_VERSION && !OldProtocolHandshakeWorks(receiver.Port()))
     GTEST_SKIP() << "this machine's OpenSSL cannot speak TLS 1.1 at all";

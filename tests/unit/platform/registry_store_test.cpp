@@ -34,8 +34,8 @@ class RegistryStore : public ::testing::Test {
     return names;
   }
 
-  fakes::TempRoot root_;
-  std::unique_ptr<Registry> registry_ = OpenMachineRegistry();
+  fakes::TempRoot FRoot;
+  std::unique_ptr<Registry> FRegistry = OpenMachineRegistry();
 };
 
 TEST_F(RegistryStore, ValuesRoundTripWithTheirWindowsTypesAndSizes) {
@@ -58,7 +58,7 @@ TEST_F(RegistryStore, ValuesRoundTripWithTheirWindowsTypesAndSizes) {
       {"Nothing", RegValue{RegType::None, {}}, 0},
   };
   {
-    auto key = registry_->CreateKey(RegHive::LocalMachine, kSettingsPath);
+    auto key = FRegistry->CreateKey(RegHive::LocalMachine, kSettingsPath);
     for (const auto& c : cases) key->SetValue(c.name, c.value);
   }
   // A fresh store object, read-only, as the service reads.
@@ -83,17 +83,17 @@ TEST_F(RegistryStore, ValuesRoundTripWithTheirWindowsTypesAndSizes) {
 }
 
 TEST_F(RegistryStore, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
-  registry_->CreateKey(RegHive::LocalMachine, kSettingsPath);
+  FRegistry->CreateKey(RegHive::LocalMachine, kSettingsPath);
   auto again =
-      registry_->CreateKey(RegHive::LocalMachine, "SOFTWARE\\orvelletamsk\\ZARVOCALLERID\\V1");
+      FRegistry->CreateKey(RegHive::LocalMachine, "SOFTWARE\\orvelletamsk\\ZARVOCALLERID\\V1");
   again->SetValue("Port", MakeDWordValue(1));
   again->SetValue("PORT", MakeDWordValue(2));
   again->SetValue("CallLogBaseURL", MakeStringValue("u"));
 
-  auto software = registry_->OpenKey(RegHive::LocalMachine, "software", RegAccess::ReadOnly);
+  auto software = FRegistry->OpenKey(RegHive::LocalMachine, "software", RegAccess::ReadOnly);
   ASSERT_NE(software, nullptr);
   EXPECT_EQ(software->SubKeyNames(), std::vector<std::string>{"OrvelleTamsk"});
-  auto key = registry_->OpenKey(RegHive::LocalMachine, "sOfTwArE\\OrvelleTamsk\\zarvocallerid\\v1",
+  auto key = FRegistry->OpenKey(RegHive::LocalMachine, "sOfTwArE\\OrvelleTamsk\\zarvocallerid\\v1",
                                 RegAccess::ReadOnly);
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(key->ValueNames(), (std::vector<std::string>{"Port", "CallLogBaseURL"}));
@@ -101,9 +101,9 @@ TEST_F(RegistryStore, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
   EXPECT_TRUE(key->ValueExists("calllogbaseurl"));
 
   // Letters beyond ASCII fold too.
-  registry_->CreateKey(RegHive::LocalMachine, "Software\\\u00c4rger\\\u0394elta")
+  FRegistry->CreateKey(RegHive::LocalMachine, "Software\\\u00c4rger\\\u0394elta")
       ->SetValue("\u00dcber", MakeDWordValue(7));
-  auto folded = registry_->OpenKey(RegHive::LocalMachine, "SOFTWARE\\\u00e4RGER\\\u03b4ELTA",
+  auto folded = FRegistry->OpenKey(RegHive::LocalMachine, "SOFTWARE\\\u00e4RGER\\\u03b4ELTA",
                                    RegAccess::ReadOnly);
   ASSERT_NE(folded, nullptr);
   EXPECT_TRUE(folded->ValueExists("\u00fcBER"));
@@ -111,7 +111,7 @@ TEST_F(RegistryStore, NamesIgnoreCaseAndKeepTheirFirstSpelling) {
 }
 
 TEST_F(RegistryStore, ValueNamesKeepFirstWrittenOrder) {
-  auto key = registry_->CreateKey(RegHive::LocalMachine, "K");
+  auto key = FRegistry->CreateKey(RegHive::LocalMachine, "K");
   for (const char* name : {"B", "A", "", "C"}) key->SetValue(name, MakeDWordValue(0));
   key->SetValue("b", MakeStringValue("overwritten in place"));
   EXPECT_EQ(key->ValueNames(), (std::vector<std::string>{"B", "A", "", "C"}));
@@ -122,27 +122,27 @@ TEST_F(RegistryStore, ValueNamesKeepFirstWrittenOrder) {
 }
 
 TEST_F(RegistryStore, CreateKeyMakesMissingParentsPerHive) {
-  registry_->CreateKey(RegHive::LocalMachine, "A\\B\\C\\");
-  EXPECT_TRUE(registry_->KeyExists(RegHive::LocalMachine, "A"));
-  EXPECT_TRUE(registry_->KeyExists(RegHive::LocalMachine, "a\\b"));
-  EXPECT_TRUE(registry_->KeyExists(RegHive::LocalMachine, "A\\B\\C"));
-  EXPECT_FALSE(registry_->KeyExists(RegHive::CurrentUser, "A"));
-  auto hive_root = registry_->OpenKey(RegHive::LocalMachine, "", RegAccess::ReadOnly);
+  FRegistry->CreateKey(RegHive::LocalMachine, "A\\B\\C\\");
+  EXPECT_TRUE(FRegistry->KeyExists(RegHive::LocalMachine, "A"));
+  EXPECT_TRUE(FRegistry->KeyExists(RegHive::LocalMachine, "a\\b"));
+  EXPECT_TRUE(FRegistry->KeyExists(RegHive::LocalMachine, "A\\B\\C"));
+  EXPECT_FALSE(FRegistry->KeyExists(RegHive::CurrentUser, "A"));
+  auto hive_root = FRegistry->OpenKey(RegHive::LocalMachine, "", RegAccess::ReadOnly);
   ASSERT_NE(hive_root, nullptr);
   EXPECT_EQ(hive_root->SubKeyNames(), std::vector<std::string>{"A"});
 
   for (const char* bad : {"\\A", "A\\\\B", "A\\\\"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(registry_->CreateKey(RegHive::LocalMachine, bad), RegistryError);
-    EXPECT_EQ(registry_->OpenKey(RegHive::LocalMachine, bad, RegAccess::ReadOnly), nullptr);
+    EXPECT_THROW(FRegistry->CreateKey(RegHive::LocalMachine, bad), RegistryError);
+    EXPECT_EQ(FRegistry->OpenKey(RegHive::LocalMachine, bad, RegAccess::ReadOnly), nullptr);
   }
-  EXPECT_THROW(registry_->CreateKey(RegHive::LocalMachine, std::string(256, 'k')), RegistryError);
-  EXPECT_THROW(registry_->CreateKey(RegHive::None, "A"), RegistryError);
+  EXPECT_THROW(FRegistry->CreateKey(RegHive::LocalMachine, std::string(256, 'k')), RegistryError);
+  EXPECT_THROW(FRegistry->CreateKey(RegHive::None, "A"), RegistryError);
 }
 
 TEST_F(RegistryStore, FolderAndFileModesLetOtherUsersRead) {
   const mode_t old_mask = ::umask(077);
-  registry_->CreateKey(RegHive::LocalMachine, "A");
+  FRegistry->CreateKey(RegHive::LocalMachine, "A");
   ::umask(old_mask);
   struct stat st {};
   ASSERT_EQ(::stat(StateFolder().c_str(), &st), 0);
@@ -152,20 +152,20 @@ TEST_F(RegistryStore, FolderAndFileModesLetOtherUsersRead) {
 }
 
 TEST_F(RegistryStore, ReadOnlyOpensNeverCreateAnything) {
-  EXPECT_EQ(registry_->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadOnly), nullptr);
-  EXPECT_EQ(registry_->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadWrite),
+  EXPECT_EQ(FRegistry->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadOnly), nullptr);
+  EXPECT_EQ(FRegistry->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadWrite),
             nullptr);
-  EXPECT_EQ(registry_->OpenKey(RegHive::LocalMachine, "", RegAccess::ReadOnly), nullptr);
-  EXPECT_FALSE(registry_->KeyExists(RegHive::LocalMachine, kSettingsPath));
-  EXPECT_FALSE(registry_->DeleteKey(RegHive::LocalMachine, kSettingsPath));
-  EXPECT_FALSE(fs::exists(fs::path(root_.path()) / "var"));
+  EXPECT_EQ(FRegistry->OpenKey(RegHive::LocalMachine, "", RegAccess::ReadOnly), nullptr);
+  EXPECT_FALSE(FRegistry->KeyExists(RegHive::LocalMachine, kSettingsPath));
+  EXPECT_FALSE(FRegistry->DeleteKey(RegHive::LocalMachine, kSettingsPath));
+  EXPECT_FALSE(fs::exists(fs::path(FRoot.path()) / "var"));
 
-  registry_->CreateKey(RegHive::LocalMachine, "Software")->SetValue("V", MakeDWordValue(1));
+  FRegistry->CreateKey(RegHive::LocalMachine, "Software")->SetValue("V", MakeDWordValue(1));
   const auto files = StateFiles();
   const std::string bytes = fakes::TempRoot::ReadFile(RegistryFile());
 
-  EXPECT_EQ(registry_->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadOnly), nullptr);
-  auto read_only = registry_->OpenKey(RegHive::LocalMachine, "Software", RegAccess::ReadOnly);
+  EXPECT_EQ(FRegistry->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadOnly), nullptr);
+  auto read_only = FRegistry->OpenKey(RegHive::LocalMachine, "Software", RegAccess::ReadOnly);
   ASSERT_NE(read_only, nullptr);
   EXPECT_THROW(read_only->SetValue("V", MakeDWordValue(2)), RegistryError);
   EXPECT_THROW(read_only->DeleteValue("V"), RegistryError);
@@ -176,9 +176,9 @@ TEST_F(RegistryStore, ReadOnlyOpensNeverCreateAnything) {
 }
 
 TEST_F(RegistryStore, DeletesValuesAndWholeSubtrees) {
-  registry_->CreateKey(RegHive::LocalMachine, "A\\B\\C")->SetValue("Deep", MakeDWordValue(3));
-  registry_->CreateKey(RegHive::LocalMachine, "A\\B")->SetValue("Mid", MakeDWordValue(2));
-  auto a = registry_->CreateKey(RegHive::LocalMachine, "A");
+  FRegistry->CreateKey(RegHive::LocalMachine, "A\\B\\C")->SetValue("Deep", MakeDWordValue(3));
+  FRegistry->CreateKey(RegHive::LocalMachine, "A\\B")->SetValue("Mid", MakeDWordValue(2));
+  auto a = FRegistry->CreateKey(RegHive::LocalMachine, "A");
   a->SetValue("Top", MakeDWordValue(1));
   a->SetValue("Gone", MakeDWordValue(1));
 
@@ -186,24 +186,24 @@ TEST_F(RegistryStore, DeletesValuesAndWholeSubtrees) {
   EXPECT_FALSE(a->DeleteValue("Gone"));
   EXPECT_EQ(a->ValueNames(), std::vector<std::string>{"Top"});
 
-  auto held = registry_->OpenKey(RegHive::LocalMachine, "A\\B", RegAccess::ReadWrite);
+  auto held = FRegistry->OpenKey(RegHive::LocalMachine, "A\\B", RegAccess::ReadWrite);
   ASSERT_NE(held, nullptr);
-  EXPECT_TRUE(registry_->DeleteKey(RegHive::LocalMachine, "a\\b"));
-  EXPECT_FALSE(registry_->DeleteKey(RegHive::LocalMachine, "A\\B"));
-  EXPECT_FALSE(registry_->KeyExists(RegHive::LocalMachine, "A\\B\\C"));
+  EXPECT_TRUE(FRegistry->DeleteKey(RegHive::LocalMachine, "a\\b"));
+  EXPECT_FALSE(FRegistry->DeleteKey(RegHive::LocalMachine, "A\\B"));
+  EXPECT_FALSE(FRegistry->KeyExists(RegHive::LocalMachine, "A\\B\\C"));
   EXPECT_TRUE(a->SubKeyNames().empty());
   EXPECT_EQ(a->ValueNames(), std::vector<std::string>{"Top"});
 
   // A handle on the deleted key reads nothing and writes nowhere, even once
   // a key of the same name exists again.
-  registry_->CreateKey(RegHive::LocalMachine, "A\\B");
+  FRegistry->CreateKey(RegHive::LocalMachine, "A\\B");
   EXPECT_FALSE(held->QueryValue("Mid").has_value());
   EXPECT_THROW(held->SetValue("Mid", MakeDWordValue(9)), RegistryError);
-  auto recreated = registry_->OpenKey(RegHive::LocalMachine, "A\\B", RegAccess::ReadOnly);
+  auto recreated = FRegistry->OpenKey(RegHive::LocalMachine, "A\\B", RegAccess::ReadOnly);
   EXPECT_TRUE(recreated->ValueNames().empty());
   EXPECT_TRUE(recreated->SubKeyNames().empty());
 
-  EXPECT_THROW(registry_->DeleteKey(RegHive::LocalMachine, ""), RegistryError);
+  EXPECT_THROW(FRegistry->DeleteKey(RegHive::LocalMachine, ""), RegistryError);
 }
 
 // The child writes values of changing size while this process reads them:
@@ -214,7 +214,7 @@ TEST_F(RegistryStore, ReaderSeesWholeValuesWhileAnotherProcessWrites) {
   const auto text_for = [](int i) {
     return std::string(static_cast<size_t>(1000 + (i % 7) * 3000), static_cast<char>('a' + i % 7));
   };
-  registry_->CreateKey(RegHive::LocalMachine, kSettingsPath)
+  FRegistry->CreateKey(RegHive::LocalMachine, kSettingsPath)
       ->SetValue("Blob", MakeStringValue(text_for(0)));
 
   const pid_t child = ::fork();
@@ -239,7 +239,7 @@ TEST_F(RegistryStore, ReaderSeesWholeValuesWhileAnotherProcessWrites) {
   int bad = 0;
   int status = 0;
   while (::waitpid(child, &status, WNOHANG) == 0) {
-    auto key = registry_->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadOnly);
+    auto key = FRegistry->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadOnly);
     if (!key) {
       ++bad;
       continue;
@@ -253,32 +253,32 @@ TEST_F(RegistryStore, ReaderSeesWholeValuesWhileAnotherProcessWrites) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a write in the child failed";
   EXPECT_EQ(bad, 0) << "of " << reads << " reads";
-  auto key = registry_->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadOnly);
+  auto key = FRegistry->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadOnly);
   EXPECT_EQ(StringFromValueData(key->QueryValue("Blob")->data), text_for(kWrites));
   EXPECT_EQ(key->QueryValue("Count")->data, MakeDWordValue(kWrites).data);
 }
 
 TEST_F(RegistryStore, DamagedFileReadsAsMissingAndRefusesWrites) {
-  root_.WriteFile("var/lib/zarvo-callerid/registry.sqlite",
+  FRoot.WriteFile("var/lib/zarvo-callerid/registry.sqlite",
                   std::string(4096, 'x') + "this is not a settings store");
-  EXPECT_EQ(registry_->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadOnly), nullptr);
-  EXPECT_EQ(registry_->OpenKey(RegHive::LocalMachine, "", RegAccess::ReadWrite), nullptr);
-  EXPECT_FALSE(registry_->KeyExists(RegHive::LocalMachine, kSettingsPath));
-  EXPECT_THROW(registry_->CreateKey(RegHive::LocalMachine, kSettingsPath), RegistryError);
-  EXPECT_THROW(registry_->DeleteKey(RegHive::LocalMachine, kSettingsPath), RegistryError);
+  EXPECT_EQ(FRegistry->OpenKey(RegHive::LocalMachine, kSettingsPath, RegAccess::ReadOnly), nullptr);
+  EXPECT_EQ(FRegistry->OpenKey(RegHive::LocalMachine, "", RegAccess::ReadWrite), nullptr);
+  EXPECT_FALSE(FRegistry->KeyExists(RegHive::LocalMachine, kSettingsPath));
+  EXPECT_THROW(FRegistry->CreateKey(RegHive::LocalMachine, kSettingsPath), RegistryError);
+  EXPECT_THROW(FRegistry->DeleteKey(RegHive::LocalMachine, kSettingsPath), RegistryError);
 }
 
 TEST_F(RegistryStore, EmptyFileIsAStoreWithoutKeys) {
-  root_.WriteFile("var/lib/zarvo-callerid/registry.sqlite", "");
-  EXPECT_FALSE(registry_->KeyExists(RegHive::LocalMachine, kSettingsPath));
-  registry_->CreateKey(RegHive::LocalMachine, kSettingsPath)->SetValue("Port", MakeDWordValue(1));
-  EXPECT_TRUE(registry_->KeyExists(RegHive::LocalMachine, kSettingsPath));
+  FRoot.WriteFile("var/lib/zarvo-callerid/registry.sqlite", "");
+  EXPECT_FALSE(FRegistry->KeyExists(RegHive::LocalMachine, kSettingsPath));
+  FRegistry->CreateKey(RegHive::LocalMachine, kSettingsPath)->SetValue("Port", MakeDWordValue(1));
+  EXPECT_TRUE(FRegistry->KeyExists(RegHive::LocalMachine, kSettingsPath));
 }
 
 TEST_F(RegistryStore, CreateKeyReportsAStoreThatCannotBeMade) {
-  root_.WriteFile("var/lib/zarvo-callerid", "a file where the state folder belongs");
+  FRoot.WriteFile("var/lib/zarvo-callerid", "a file where the state folder belongs");
   try {
-    registry_->CreateKey(RegHive::LocalMachine, kSettingsPath);
+    FRegistry->CreateKey(RegHive::LocalMachine, kSettingsPath);
     FAIL() << "CreateKey did not throw";
   } catch (const RegistryError& e) {
     EXPECT_NE(std::string(e.what()).find("var/lib/zarvo-callerid"), std::string::npos) << e.what();
@@ -287,9 +287,9 @@ TEST_F(RegistryStore, CreateKeyReportsAStoreThatCannotBeMade) {
 
 // The service may run as a user who can read the store but not write it.
 TEST_F(RegistryStore, ReaderWithoutWriteAccessReadsAndCannotWrite) {
-  registry_->CreateKey(RegHive::LocalMachine, kSettingsPath)->SetValue("Port", MakeDWordValue(80));
+  FRegistry->CreateKey(RegHive::LocalMachine, kSettingsPath)->SetValue("Port", MakeDWordValue(80));
   const bool root = ::geteuid() == 0;
-  ASSERT_EQ(::chmod(root_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(FRoot.path().c_str(), 0755), 0);
   if (!root) {
     ASSERT_EQ(::chmod(RegistryFile().c_str(), 0444), 0);
     ASSERT_EQ(::chmod(StateFolder().c_str(), 0555), 0);

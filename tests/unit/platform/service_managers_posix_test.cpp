@@ -42,41 +42,41 @@ class SupervisorTest : public ::testing::Test {
   void SetUp() override {
     // The program sits in a folder with a blank: the quoted command line
     // must still name exactly this file.
-    program_ = root_.Make("opt/my bin/ZarvoCallerIDService");
-    std::filesystem::copy_file(ZARVO_TEST_SERVICE_CHILD, program_);
-    folder_ = JoinPath(StateFolder(), "services");
+    FProgram = FRoot.Make("opt/my bin/ZarvoCallerIDService");
+    std::filesystem::copy_file(ZARVO_TEST_SERVICE_CHILD, FProgram);
+    FFolder = JoinPath(StateFolder(), "services");
     long error = 0;
-    connection_ = MakeProcessSupervisor(folder_, clock_)->Open(error);
-    ASSERT_TRUE(connection_);
+    FConnection = MakeProcessSupervisor(FFolder, FClock)->Open(error);
+    ASSERT_TRUE(FConnection);
   }
   void TearDown() override {
     // A child that ignored SIGTERM must not outlive the test.
-    std::ifstream pid_file(folder_ + "/CallerID_Service.pid");
+    std::ifstream pid_file(FFolder + "/CallerID_Service.pid");
     pid_t pid = 0;
     if (pid_file >> pid && pid > 1) ::kill(pid, SIGKILL);
     ::unsetenv("ZARVO_TEST_CHILD_IGNORE_TERM");
   }
-  std::string ChildReport() { return fakes::TempRoot::ReadFile(root_.path() + "/child.txt"); }
+  std::string ChildReport() { return fakes::TempRoot::ReadFile(FRoot.path() + "/child.txt"); }
 
-  fakes::TempRoot root_;
-  std::shared_ptr<Clock> clock_ = SystemClock();
-  std::string program_;
-  std::string folder_;
-  std::unique_ptr<ServiceManagerHandle> connection_;
+  fakes::TempRoot FRoot;
+  std::shared_ptr<Clock> FClock = SystemClock();
+  std::string FProgram;
+  std::string FFolder;
+  std::unique_ptr<ServiceManagerHandle> FConnection;
 };
 
 TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
   long error = 0;
-  EXPECT_FALSE(connection_->OpenService("CallerID_Service", error));
+  EXPECT_FALSE(FConnection->OpenService("CallerID_Service", error));
   EXPECT_EQ(error, kErrorServiceDoesNotExist);
 
-  auto service = connection_->CreateService(ConfigFor(program_), error);
+  auto service = FConnection->CreateService(ConfigFor(FProgram), error);
   ASSERT_TRUE(service) << error;
-  const std::string record = fakes::TempRoot::ReadFile(folder_ + "/CallerID_Service");
-  EXPECT_NE(record.find("Program=" + program_ + "\n"), std::string::npos)
+  const std::string record = fakes::TempRoot::ReadFile(FFolder + "/CallerID_Service");
+  EXPECT_NE(record.find("Program=" + FProgram + "\n"), std::string::npos)
       << "the record holds the plain path, not the quoted command line: " << record;
   EXPECT_NE(record.find("StartType=2\n"), std::string::npos) << record;
-  EXPECT_FALSE(connection_->CreateService(ConfigFor(program_), error));
+  EXPECT_FALSE(FConnection->CreateService(ConfigFor(FProgram), error));
   EXPECT_EQ(error, kErrorServiceExists);
 
   ServiceStatus status;
@@ -85,15 +85,15 @@ TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
   EXPECT_EQ(service->ControlStop(status), kErrorServiceNotActive);
 
   ASSERT_EQ(service->Start(), kErrorSuccess);
-  ASSERT_TRUE(fakes::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); },
+  ASSERT_TRUE(fakes::WaitFor([&] { return std::filesystem::exists(FRoot.path() + "/child.txt"); },
                              kChildPatience));
   std::istringstream report(ChildReport());
   pid_t child = 0;
   std::string child_root;
   report >> child >> child_root;
-  EXPECT_EQ(child_root, std::filesystem::canonical(root_.path()).string())
+  EXPECT_EQ(child_root, std::filesystem::canonical(FRoot.path()).string())
       << "the service gets ZARVO_ROOT in its environment";
-  std::ifstream pid_file(folder_ + "/CallerID_Service.pid");
+  std::ifstream pid_file(FFolder + "/CallerID_Service.pid");
   pid_t recorded = 0;
   pid_file >> recorded;
   EXPECT_EQ(recorded, child);
@@ -102,7 +102,7 @@ TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
   EXPECT_EQ(service->Start(), kErrorServiceAlreadyRunning);
 
   // A second handle sees the same service.
-  auto again = connection_->OpenService("CallerID_Service", error);
+  auto again = FConnection->OpenService("CallerID_Service", error);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->QueryStatus(status), kErrorSuccess);
   EXPECT_EQ(status.state, ServiceState::Running);
@@ -115,11 +115,11 @@ TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
         return status.state == ServiceState::Stopped;
       },
       kChildPatience));
-  EXPECT_FALSE(std::filesystem::exists(folder_ + "/CallerID_Service.pid"));
+  EXPECT_FALSE(std::filesystem::exists(FFolder + "/CallerID_Service.pid"));
 
   EXPECT_EQ(service->Delete(), kErrorSuccess);
-  EXPECT_FALSE(std::filesystem::exists(folder_ + "/CallerID_Service"));
-  EXPECT_FALSE(connection_->OpenService("CallerID_Service", error));
+  EXPECT_FALSE(std::filesystem::exists(FFolder + "/CallerID_Service"));
+  EXPECT_FALSE(FConnection->OpenService("CallerID_Service", error));
   EXPECT_EQ(service->Delete(), kErrorServiceMarkedForDelete);
   EXPECT_EQ(service->Start(), kErrorServiceMarkedForDelete);
 }
@@ -127,12 +127,12 @@ TEST_F(SupervisorTest, CreateStartQueryStopDelete) {
 TEST_F(SupervisorTest, AStuckStopAdvancesItsCheckpointOnlyForTheWaitHint) {
   auto fake_clock = std::make_shared<fakes::FakeClock>();
   long error = 0;
-  auto connection = MakeProcessSupervisor(folder_, fake_clock)->Open(error);
+  auto connection = MakeProcessSupervisor(FFolder, fake_clock)->Open(error);
   ::setenv("ZARVO_TEST_CHILD_IGNORE_TERM", "1", 1);
-  auto service = connection->CreateService(ConfigFor(program_), error);
+  auto service = connection->CreateService(ConfigFor(FProgram), error);
   ASSERT_TRUE(service);
   ASSERT_EQ(service->Start(), kErrorSuccess);
-  ASSERT_TRUE(fakes::WaitFor([&] { return std::filesystem::exists(root_.path() + "/child.txt"); },
+  ASSERT_TRUE(fakes::WaitFor([&] { return std::filesystem::exists(FRoot.path() + "/child.txt"); },
                              kChildPatience));
 
   ServiceStatus status;
@@ -152,7 +152,7 @@ TEST_F(SupervisorTest, AStuckStopAdvancesItsCheckpointOnlyForTheWaitHint) {
 
 TEST_F(SupervisorTest, BadProgramsAndNames) {
   long error = 0;
-  auto missing = connection_->CreateService(ConfigFor(root_.path() + "/nothing here"), error);
+  auto missing = FConnection->CreateService(ConfigFor(FRoot.path() + "/nothing here"), error);
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->Start(), 2) << "ERROR_FILE_NOT_FOUND";
   ServiceStatus status;
@@ -161,9 +161,9 @@ TEST_F(SupervisorTest, BadProgramsAndNames) {
   ASSERT_EQ(missing->Delete(), kErrorSuccess);
 
   for (const char* name : {"", "a/b", "..", "x.pid"}) {
-    ServiceConfig config = ConfigFor(program_);
+    ServiceConfig config = ConfigFor(FProgram);
     config.service_name = name;
-    EXPECT_FALSE(connection_->CreateService(config, error)) << name;
+    EXPECT_FALSE(FConnection->CreateService(config, error)) << name;
     EXPECT_EQ(error, kErrorInvalidParameter) << name;
   }
 }
@@ -190,52 +190,52 @@ class FakeSystemctl : public CommandRunner {
 class SystemdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    unit_folder_ = root_.path() + "/etc/systemd/system";
+    FUnitFolder = FRoot.path() + "/etc/systemd/system";
     long error = 0;
-    connection_ = MakeSystemdServiceManager(systemctl_, unit_folder_)->Open(error);
-    systemctl_->answers["systemctl show CallerID_Service.service -p LoadState --value"] = {
+    FConnection = MakeSystemdServiceManager(FSystemctl, FUnitFolder)->Open(error);
+    FSystemctl->answers["systemctl show CallerID_Service.service -p LoadState --value"] = {
         0, "not-found\n"};
   }
-  fakes::TempRoot root_;
-  std::shared_ptr<FakeSystemctl> systemctl_ = std::make_shared<FakeSystemctl>();
-  std::string unit_folder_;
-  std::unique_ptr<ServiceManagerHandle> connection_;
+  fakes::TempRoot FRoot;
+  std::shared_ptr<FakeSystemctl> FSystemctl = std::make_shared<FakeSystemctl>();
+  std::string FUnitFolder;
+  std::unique_ptr<ServiceManagerHandle> FConnection;
 };
 
 TEST_F(SystemdTest, CreateWritesAnEnabledNotifyUnitWithThePathQuotedOnce) {
   long error = 0;
-  EXPECT_FALSE(connection_->OpenService("CallerID_Service", error));
+  EXPECT_FALSE(FConnection->OpenService("CallerID_Service", error));
   EXPECT_EQ(error, kErrorServiceDoesNotExist);
 
   auto service =
-      connection_->CreateService(ConfigFor("/opt/my bin/100%$HOME/ZarvoCallerIDService"), error);
+      FConnection->CreateService(ConfigFor("/opt/my bin/100%$HOME/ZarvoCallerIDService"), error);
   ASSERT_TRUE(service) << error;
-  const std::string unit = fakes::TempRoot::ReadFile(unit_folder_ + "/CallerID_Service.service");
+  const std::string unit = fakes::TempRoot::ReadFile(FUnitFolder + "/CallerID_Service.service");
   EXPECT_NE(unit.find("\nExecStart=\"/opt/my bin/100%%$$HOME/ZarvoCallerIDService\"\n"),
             std::string::npos)
       << unit;
   EXPECT_NE(unit.find("\nType=notify\n"), std::string::npos);
   EXPECT_NE(unit.find("\nRestart=on-abnormal\n"), std::string::npos);
   EXPECT_NE(unit.find("\nWantedBy=multi-user.target\n"), std::string::npos);
-  EXPECT_EQ(systemctl_->calls.back(), "systemctl enable CallerID_Service.service");
+  EXPECT_EQ(FSystemctl->calls.back(), "systemctl enable CallerID_Service.service");
 
-  systemctl_->answers["systemctl show CallerID_Service.service -p LoadState --value"] = {
+  FSystemctl->answers["systemctl show CallerID_Service.service -p LoadState --value"] = {
       0, "loaded\n"};
-  EXPECT_FALSE(connection_->CreateService(ConfigFor("/x"), error));
+  EXPECT_FALSE(FConnection->CreateService(ConfigFor("/x"), error));
   EXPECT_EQ(error, kErrorServiceExists);
-  EXPECT_TRUE(connection_->OpenService("CallerID_Service", error));
+  EXPECT_TRUE(FConnection->OpenService("CallerID_Service", error));
 
   ServiceConfig relative = ConfigFor("bin/x");
   relative.service_name = "Other";
-  EXPECT_FALSE(connection_->CreateService(relative, error));
+  EXPECT_FALSE(FConnection->CreateService(relative, error));
   EXPECT_EQ(error, kErrorInvalidParameter);
 }
 
 TEST_F(SystemdTest, StatesControlsAndDeletion) {
-  systemctl_->answers["systemctl show CallerID_Service.service -p LoadState --value"] = {
+  FSystemctl->answers["systemctl show CallerID_Service.service -p LoadState --value"] = {
       0, "loaded\n"};
   long error = 0;
-  auto service = connection_->OpenService("CallerID_Service", error);
+  auto service = FConnection->OpenService("CallerID_Service", error);
   ASSERT_TRUE(service);
   const struct {
     const char* active;
@@ -247,37 +247,37 @@ TEST_F(SystemdTest, StatesControlsAndDeletion) {
   };
   ServiceStatus status;
   for (const auto& s : states) {
-    systemctl_->SetActiveState(s.active);
+    FSystemctl->SetActiveState(s.active);
     EXPECT_EQ(service->QueryStatus(status), kErrorSuccess) << s.active;
     EXPECT_EQ(status.state, s.state) << s.active;
   }
-  systemctl_->SetActiveState("deactivating");
+  FSystemctl->SetActiveState("deactivating");
   service->QueryStatus(status);
   EXPECT_EQ(status.state, ServiceState::StopPending);
   const uint32_t first = status.checkpoint;
   service->QueryStatus(status);
   EXPECT_GT(status.checkpoint, first) << "the stop job is running";
 
-  systemctl_->SetActiveState("activating");
+  FSystemctl->SetActiveState("activating");
   EXPECT_EQ(service->ControlStop(status), kErrorServiceCannotAcceptCtrl);
-  systemctl_->SetActiveState("inactive");
+  FSystemctl->SetActiveState("inactive");
   EXPECT_EQ(service->ControlStop(status), kErrorServiceNotActive);
-  systemctl_->SetActiveState("active");
-  systemctl_->calls.clear();
+  FSystemctl->SetActiveState("active");
+  FSystemctl->calls.clear();
   EXPECT_EQ(service->ControlStop(status), kErrorSuccess);
-  EXPECT_NE(std::find(systemctl_->calls.begin(), systemctl_->calls.end(),
+  EXPECT_NE(std::find(FSystemctl->calls.begin(), FSystemctl->calls.end(),
                       "systemctl --no-block stop CallerID_Service.service"),
-            systemctl_->calls.end());
+            FSystemctl->calls.end());
   EXPECT_EQ(service->Start(), kErrorServiceAlreadyRunning);
-  systemctl_->SetActiveState("inactive");
+  FSystemctl->SetActiveState("inactive");
   EXPECT_EQ(service->Start(), kErrorSuccess);
-  EXPECT_EQ(systemctl_->calls.back(), "systemctl --no-block start CallerID_Service.service");
+  EXPECT_EQ(FSystemctl->calls.back(), "systemctl --no-block start CallerID_Service.service");
 
-  root_.WriteFile("etc/systemd/system/CallerID_Service.service", "unit");
-  systemctl_->calls.clear();
+  FRoot.WriteFile("etc/systemd/system/CallerID_Service.service", "unit");
+  FSystemctl->calls.clear();
   EXPECT_EQ(service->Delete(), kErrorSuccess);
-  EXPECT_FALSE(std::filesystem::exists(unit_folder_ + "/CallerID_Service.service"));
-  EXPECT_EQ(systemctl_->calls,
+  EXPECT_FALSE(std::filesystem::exists(FUnitFolder + "/CallerID_Service.service"));
+  EXPECT_EQ(FSystemctl->calls,
             (std::vector<std::string>{"systemctl disable CallerID_Service.service",
                                       "systemctl daemon-reload"}));
 }

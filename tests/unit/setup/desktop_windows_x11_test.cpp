@@ -53,18 +53,18 @@ std::string FileText(const std::string& path) {
 class ScopedDisplay {
  public:
   explicit ScopedDisplay(const std::string& display) {
-    if (const char* old = std::getenv("DISPLAY")) saved_ = old;
+    if (const char* old = std::getenv("DISPLAY")) FSaved = old;
     ::setenv("DISPLAY", display.c_str(), 1);
   }
   ~ScopedDisplay() {
-    if (saved_)
-      ::setenv("DISPLAY", saved_->c_str(), 1);
+    if (FSaved)
+      ::setenv("DISPLAY", FSaved->c_str(), 1);
     else
       ::unsetenv("DISPLAY");
   }
 
  private:
-  std::optional<std::string> saved_;
+  std::optional<std::string> FSaved;
 };
 
 class X11SweepTest : public ::testing::Test {
@@ -76,30 +76,30 @@ class X11SweepTest : public ::testing::Test {
     // to its standard output once it accepts clients. It listens on TCP as
     // well, for a client the server cannot name; the test reaches it over
     // 127.0.0.1 only.
-    const std::string number_file = root_.path() + "/display";
-    server_ = std::make_unique<ChildProcess>(
+    const std::string number_file = FRoot.path() + "/display";
+    FServer = std::make_unique<ChildProcess>(
         xvfb,
         std::vector<std::string>{"-displayfd", "1", "-listen", "tcp", "-screen", "0", "320x240x24"},
-        EnvironmentWithout({}), number_file, root_.path() + "/xvfb.log");
-    ASSERT_TRUE(server_->Running());
+        EnvironmentWithout({}), number_file, FRoot.path() + "/xvfb.log");
+    ASSERT_TRUE(FServer->Running());
     ASSERT_TRUE(
         WaitFor([&] { return FileText(number_file).find('\n') != std::string::npos; }, kPatience))
-        << FileText(root_.path() + "/xvfb.log");
-    number_ = std::stoi(FileText(number_file));
-    sleeper_ = std::make_unique<ChildProcess>("/bin/sleep", std::vector<std::string>{"300"},
+        << FileText(FRoot.path() + "/xvfb.log");
+    FNumber = std::stoi(FileText(number_file));
+    FSleeper = std::make_unique<ChildProcess>("/bin/sleep", std::vector<std::string>{"300"},
                                               EnvironmentWithout({}));
-    ASSERT_TRUE(sleeper_->Running());
+    ASSERT_TRUE(FSleeper->Running());
   }
 
   void TearDown() override {
     // Ended by SIGTERM, the server removes its socket and lock file.
-    if (server_) server_->Stop();
+    if (FServer) FServer->Stop();
   }
 
   // A stand-in log viewer connected through `display`, whose window names
   // the sleeper as its process.
   std::unique_ptr<ChildProcess> StartLyingViewer(const std::string& display) {
-    const std::string out = root_.path() + "/viewer" + std::to_string(++viewers_);
+    const std::string out = FRoot.path() + "/viewer" + std::to_string(++FViewers);
     auto viewer = std::make_unique<ChildProcess>(
         ZARVO_TEST_X_LOG_VIEWER, std::vector<std::string>{std::to_string(SleeperPid())},
         EnvironmentWithout({"DISPLAY="}, {"DISPLAY=" + display}), out, out + ".err");
@@ -109,10 +109,10 @@ class X11SweepTest : public ::testing::Test {
   }
 
   // The sleeper's pid, as the viewers are told to claim it.
-  int SleeperPid() const { return sleeper_->Pid(); }
+  int SleeperPid() const { return FSleeper->Pid(); }
 
-  std::string LocalDisplay() const { return ":" + std::to_string(number_); }
-  std::string TcpDisplay() const { return "127.0.0.1:" + std::to_string(number_); }
+  std::string LocalDisplay() const { return ":" + std::to_string(FNumber); }
+  std::string TcpDisplay() const { return "127.0.0.1:" + std::to_string(FNumber); }
 
   // The sweep as the setup runs it, against `display`.
   std::vector<platform::TopLevelWindow> Sweep(const std::string& display) {
@@ -126,11 +126,11 @@ class X11SweepTest : public ::testing::Test {
     return windows;
   }
 
-  fakes::TempRoot root_;
-  std::unique_ptr<ChildProcess> server_;
-  std::unique_ptr<ChildProcess> sleeper_;
-  int number_ = 0;
-  int viewers_ = 0;
+  fakes::TempRoot FRoot;
+  std::unique_ptr<ChildProcess> FServer;
+  std::unique_ptr<ChildProcess> FSleeper;
+  int FNumber = 0;
+  int FViewers = 0;
 };
 
 // Whether `process` has not ended (a zombie counts as ended). A signal the
@@ -157,7 +157,7 @@ TEST_F(X11SweepTest, EndsTheWindowsOwnerNeverTheProcessTheWindowNames) {
   EXPECT_EQ(window->process_id, viewer->Pid());
   viewer->Wait(kPatience);
   EXPECT_FALSE(viewer->Alive()) << "the owner was not ended";
-  EXPECT_TRUE(StillRunning(*sleeper_)) << "the named process was signalled";
+  EXPECT_TRUE(StillRunning(*FSleeper)) << "the named process was signalled";
 }
 
 // A client over TCP: the server knows no process for it. And a sweep over
@@ -181,7 +181,7 @@ TEST_F(X11SweepTest, AnOwnerTheServerCannotNameIsLeftAlone) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->process_id, 0);
     EXPECT_TRUE(StillRunning(*viewer));
-    EXPECT_TRUE(StillRunning(*sleeper_)) << "the named process was signalled";
+    EXPECT_TRUE(StillRunning(*FSleeper)) << "the named process was signalled";
   }
 }
 

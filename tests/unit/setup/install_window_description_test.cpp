@@ -63,37 +63,37 @@ class FakeInstallView : public TInstallWindowView {
 class InstallWindowTest : public ::testing::Test {
  protected:
   InstallWindowTest() {
-    root_.WriteFile("setup/ZarvoCallerID.reg",
+    FRoot.WriteFile("setup/ZarvoCallerID.reg",
                     "[HKEY_LOCAL_MACHINE\\" + kSettingsPath + "]\n\"Port\"=dword:00001f90\n");
   }
   TInstallWindow& Window() {
-    if (!window_)
-      window_ = std::make_unique<TInstallWindow>(
-          view_, TSetupParts{registry_, manager_, *resources_, clock_, root_.path() + "/setup"});
-    return *window_;
+    if (!FWindow)
+      FWindow = std::make_unique<TInstallWindow>(
+          FView, TSetupParts{FRegistry, FManager, *FResources, FClock, FRoot.path() + "/setup"});
+    return *FWindow;
   }
 
-  zarvo::fakes::TempRoot root_;
-  zarvo::fakes::MemoryRegistry registry_;
-  FakeServiceManager manager_;
-  zarvo::fakes::FakeClock clock_;
-  std::unique_ptr<platform::ProgramResources> resources_ = platform::ResourcesFromTable(
+  zarvo::fakes::TempRoot FRoot;
+  zarvo::fakes::MemoryRegistry FRegistry;
+  FakeServiceManager FManager;
+  zarvo::fakes::FakeClock FClock;
+  std::unique_ptr<platform::ProgramResources> FResources = platform::ResourcesFromTable(
       {{"Service", kServiceBytes, kServiceBytes + sizeof kServiceBytes},
        {"Dll", kDllBytes, kDllBytes + sizeof kDllBytes}});
-  FakeInstallView view_;
-  std::unique_ptr<TInstallWindow> window_;
+  FakeInstallView FView;
+  std::unique_ptr<TInstallWindow> FWindow;
 };
 
 TEST_F(InstallWindowTest, UnattendedInstallRunsOnTheTickAndEndsWithZero) {
   ASSERT_TRUE(Window().FormCreate({"S", "x"}));
-  EXPECT_TRUE(view_.forms.empty());
-  EXPECT_TRUE(view_.timer);
-  EXPECT_TRUE(registry_.Get(kSettingsPath, "Port").has_value());
+  EXPECT_TRUE(FView.forms.empty());
+  EXPECT_TRUE(FView.timer);
+  EXPECT_TRUE(FRegistry.Get(kSettingsPath, "Port").has_value());
   Window().Timer1Timer();
-  EXPECT_FALSE(view_.timer);
-  EXPECT_EQ(view_.status, "Complete.");
-  EXPECT_EQ(view_.exit_codes, std::vector<int>{iw::kExitCompleted});
-  EXPECT_EQ(manager_.service.status.state, platform::ServiceState::Running);
+  EXPECT_FALSE(FView.timer);
+  EXPECT_EQ(FView.status, "Complete.");
+  EXPECT_EQ(FView.exit_codes, std::vector<int>{iw::kExitCompleted});
+  EXPECT_EQ(FManager.service.status.state, platform::ServiceState::Running);
 }
 
 TEST_F(InstallWindowTest, TheFormsDecideWhatIsWritten) {
@@ -111,19 +111,19 @@ TEST_F(InstallWindowTest, TheFormsDecideWhatIsWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    window_.reset();
-    view_ = FakeInstallView();
-    view_.next_states = c.start_form_choices;
+    FWindow.reset();
+    FView = FakeInstallView();
+    FView.next_states = c.start_form_choices;
     EXPECT_EQ(Window().FormCreate({}), c.installs);
-    EXPECT_EQ(view_.forms, c.forms);
-    EXPECT_EQ(view_.timer, c.installs);
-    const auto port = registry_.Get(kSettingsPath, "Port");
+    EXPECT_EQ(FView.forms, c.forms);
+    EXPECT_EQ(FView.timer, c.installs);
+    const auto port = FRegistry.Get(kSettingsPath, "Port");
     ASSERT_EQ(port.has_value(), c.port.has_value());
     if (port) {
       EXPECT_EQ(port->data[0] | port->data[1] << 8, int(*c.port));
     }
-    EXPECT_TRUE(manager_.calls.empty());
-    EXPECT_TRUE(view_.exit_codes.empty());
+    EXPECT_TRUE(FManager.calls.empty());
+    EXPECT_TRUE(FView.exit_codes.empty());
   }
 }
 
@@ -131,53 +131,53 @@ TEST_F(InstallWindowTest, TheWindowCannotBeClosedBeforeOrWhileTheSequenceRuns) {
   ASSERT_TRUE(Window().FormCreate({"S", "x"}));
   EXPECT_FALSE(Window().FormCloseQuery());
   bool refused_while_running = false;
-  manager_.on_call = [&](const std::string& call) {
+  FManager.on_call = [&](const std::string& call) {
     if (call == "CreateService CallerID_Service")
       refused_while_running = !Window().FormCloseQuery();
   };
   Window().Timer1Timer();
   EXPECT_TRUE(refused_while_running);
-  EXPECT_EQ(view_.exit_codes, std::vector<int>{iw::kExitCompleted});
+  EXPECT_EQ(FView.exit_codes, std::vector<int>{iw::kExitCompleted});
 }
 
 TEST_F(InstallWindowTest, AReportedFailureShowsCloseWhichEndsWithOne) {
-  manager_.on_call = [this](const std::string& call) {
-    if (call == "Start") manager_.service.start_error = platform::kErrorServiceRequestTimeout;
+  FManager.on_call = [this](const std::string& call) {
+    if (call == "Start") FManager.service.start_error = platform::kErrorServiceRequestTimeout;
   };
   ASSERT_TRUE(Window().FormCreate({"S", "x"}));
   Window().Timer1Timer();
-  EXPECT_EQ(view_.status, "Error in StartService Service");
-  EXPECT_TRUE(view_.close_button);
-  EXPECT_TRUE(view_.exit_codes.empty());
+  EXPECT_EQ(FView.status, "Error in StartService Service");
+  EXPECT_TRUE(FView.close_button);
+  EXPECT_TRUE(FView.exit_codes.empty());
   Window().BtnCloseClick();
   Window().BtnCloseClick();  // the program ends once
-  EXPECT_EQ(view_.exit_codes, std::vector<int>{iw::kExitFailed});
+  EXPECT_EQ(FView.exit_codes, std::vector<int>{iw::kExitFailed});
 }
 
 TEST_F(InstallWindowTest, AnOperatingSystemErrorShowsTheErrorBoxAndClosingEndsWithOne) {
-  manager_.open_error = platform::kErrorAccessDenied;
+  FManager.open_error = platform::kErrorAccessDenied;
   ASSERT_TRUE(Window().FormCreate({"S", "x"}));
   Window().Timer1Timer();
-  EXPECT_EQ(view_.errors,
+  EXPECT_EQ(FView.errors,
             std::vector<std::string>{platform::ServiceErrorMessage(platform::kErrorAccessDenied)});
-  EXPECT_EQ(view_.status, "Failed to OpenSCManager in Uninstalling CallerID_Service");
-  EXPECT_FALSE(view_.close_button);
-  EXPECT_TRUE(view_.exit_codes.empty());
+  EXPECT_EQ(FView.status, "Failed to OpenSCManager in Uninstalling CallerID_Service");
+  EXPECT_FALSE(FView.close_button);
+  EXPECT_TRUE(FView.exit_codes.empty());
   EXPECT_TRUE(Window().FormCloseQuery());
-  EXPECT_EQ(view_.exit_codes, std::vector<int>{iw::kExitFailed});
+  EXPECT_EQ(FView.exit_codes, std::vector<int>{iw::kExitFailed});
 }
 
 TEST_F(InstallWindowTest, ARefusedSettingsWriteLeavesTheWindowWithoutInstalling) {
-  registry_.Set(kSettingsPath, "Port", platform::MakeDWordValue(1));
-  registry_.RefuseWrites(true);
-  view_.next_states = {kStateSettingsForm};
+  FRegistry.Set(kSettingsPath, "Port", platform::MakeDWordValue(1));
+  FRegistry.RefuseWrites(true);
+  FView.next_states = {kStateSettingsForm};
   ASSERT_TRUE(Window().FormCreate({}));
-  EXPECT_EQ(view_.errors.size(), 1u);
-  EXPECT_FALSE(view_.timer);
-  EXPECT_EQ(view_.status, "Progressing ...");
-  EXPECT_TRUE(manager_.calls.empty());
+  EXPECT_EQ(FView.errors.size(), 1u);
+  EXPECT_FALSE(FView.timer);
+  EXPECT_EQ(FView.status, "Progressing ...");
+  EXPECT_TRUE(FManager.calls.empty());
   EXPECT_TRUE(Window().FormCloseQuery());
-  EXPECT_EQ(view_.exit_codes, std::vector<int>{iw::kExitFailed});
+  EXPECT_EQ(FView.exit_codes, std::vector<int>{iw::kExitFailed});
 }
 
 TEST(InstallWindowLooks, ControlsKeepTenPixelsOffTheEdge) {

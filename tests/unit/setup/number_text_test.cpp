@@ -71,7 +71,8 @@ TEST(NumberTextTest, HexadecimalDigitsOnly) {
       {"0x1", kNone},
       {"g", kNone},
   };
-  for (const auto& c : cases) EXPECT_EQ(TryHexToUInt64(c.digits), c.value) << '"' << c.digits << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(TryHexToUInt64(c.digits), c.value) << '"' << c.digits << '"';
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "common/text/utf.h"
 #include "platform/paths.h"
-#include "setup/regfile/regist.h"
+#include "setup/regfile/reg_file.h"
 #include "tests/fakes/process_memory.h"
 #include "tests/fakes/temp_root.h"
 
@@ -52,7 +52,7 @@ std::string Render(const TRegKeyList& sections) {
 class RegFileTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& bytes, const std::string& name = "settings.reg") {
-    return root_.WriteFile(name, bytes);
+    return FRoot.WriteFile(name, bytes);
   }
   std::string Parse(const std::string& bytes) {
     try {
@@ -61,7 +61,7 @@ class RegFileTest : public ::testing::Test {
       return "!";
     }
   }
-  fakes::TempRoot root_;
+  fakes::TempRoot FRoot;
 };
 
 constexpr char kHeader[] = "Windows Registry Editor Version 5.00\n\n";
@@ -213,7 +213,7 @@ TEST_F(RegFileTest, BinaryGarbageIsReadWithoutCrashing) {
 TEST_F(RegFileTest, HugeFileIsReadInBoundedMemory) {
   // 50 MiB: one endless line of junk, a huge run of ignored lines, then a
   // real section. Reading must not hold the file in memory.
-  const std::string path = root_.Make("huge.reg");
+  const std::string path = FRoot.Make("huge.reg");
   {
     std::ofstream out(path, std::ios::binary);
     const std::string junk(1 << 20, 'x');
@@ -232,7 +232,7 @@ TEST_F(RegFileTest, HugeFileIsReadInBoundedMemory) {
 }
 
 TEST_F(RegFileTest, MissingFileIsAnError) {
-  EXPECT_THROW(ParseRegFile(root_.path() + "/none.reg"), std::runtime_error);
+  EXPECT_THROW(ParseRegFile(FRoot.path() + "/none.reg"), std::runtime_error);
 }
 
 TEST(HexTextToBytesTest, Cases) {

@@ -1,7 +1,7 @@
 // reg_key_info_test.cpp - TRegKeyInfo's lookups, text forms and updates, and LoadRegFile.
 #include <gtest/gtest.h>
 
-#include "setup/regfile/regist.h"
+#include "setup/regfile/reg_file.h"
 #include "tests/fakes/temp_root.h"
 
 namespace zarvo::setup {
@@ -157,15 +157,15 @@ TEST(RegKeyInfoTest, UpdateValueOverloadsSetTypeAndData) {
 class LoadRegFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetRegTraceObserverForTesting([this](const std::string& line) { trace_.push_back(line); });
+    SetRegTraceObserverForTesting([this](const std::string& line) { FTrace.push_back(line); });
   }
   void TearDown() override { SetRegTraceObserverForTesting(nullptr); }
-  fakes::TempRoot root_;
-  std::vector<std::string> trace_;
+  fakes::TempRoot FRoot;
+  std::vector<std::string> FTrace;
 };
 
 TEST_F(LoadRegFileTest, MergesAllSectionsUnderTheLastKeyPath) {
-  const std::string path = root_.WriteFile("s.reg",
+  const std::string path = FRoot.WriteFile("s.reg",
                                            "[HKEY_LOCAL_MACHINE\\A]\n\"Port\"=dword:10\n"
                                            "\"Blob\"=hex:01,02\n\"Path\"=hex(2):41,00\n"
                                            "[HKEY_LOCAL_MACHINE\\B]\n\"Name\"=\"n\"\n");
@@ -184,16 +184,16 @@ TEST_F(LoadRegFileTest, MergesAllSectionsUnderTheLastKeyPath) {
 TEST_F(LoadRegFileTest, FailuresLeaveTheModelAsItWas) {
   TRegKeyInfo none("");
   EXPECT_FALSE(LoadRegFile(none));
-  TRegKeyInfo missing(root_.path() + "/gone.reg");
+  TRegKeyInfo missing(FRoot.path() + "/gone.reg");
   EXPECT_FALSE(LoadRegFile(missing));
-  TRegKeyInfo bad(root_.WriteFile("bad.reg", "[HKEY_LOCAL_MACHINE\\A]\n\"N\"=dword:xyz\n"));
+  TRegKeyInfo bad(FRoot.WriteFile("bad.reg", "[HKEY_LOCAL_MACHINE\\A]\n\"N\"=dword:xyz\n"));
   bad.AddValue("Kept", rvtString, std::string("k"));
   bad.SetRegistryPath("HKEY_LOCAL_MACHINE\\Before");
   EXPECT_FALSE(LoadRegFile(bad));
   EXPECT_EQ(bad.GetValueByKey("Kept"), "k");
   EXPECT_EQ(bad.RegistryPath(), "HKEY_LOCAL_MACHINE\\Before");
-  EXPECT_EQ(trace_, (std::vector<std::string>{"Not any .Reg file was found.",
-                                              "File not found: " + root_.path() + "/gone.reg",
+  EXPECT_EQ(FTrace, (std::vector<std::string>{"Not any .Reg file was found.",
+                                              "File not found: " + FRoot.path() + "/gone.reg",
                                               "Error: 'xyz' is not a valid integer value"}));
 }
 

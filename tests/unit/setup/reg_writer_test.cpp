@@ -10,7 +10,7 @@
 
 #include "platform/registry.h"
 #include "service/host/settings_readers.h"
-#include "setup/regfile/regist.h"
+#include "setup/regfile/reg_file.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/memory_registry.h"
 #include "tests/fakes/temp_root.h"
@@ -27,32 +27,32 @@ const std::string kSettingsKey = std::string("HKEY_LOCAL_MACHINE\\") + service::
 class RegWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetRegTraceObserverForTesting([this](const std::string& line) { trace_.push_back(line); });
-    registry_ = platform::OpenMachineRegistry();
+    SetRegTraceObserverForTesting([this](const std::string& line) { FTrace.push_back(line); });
+    FRegistry = platform::OpenMachineRegistry();
   }
   void TearDown() override { SetRegTraceObserverForTesting(nullptr); }
 
   std::optional<RegValue> Stored(const std::string& name,
                                  const std::string& path = service::kSettingsKeyPath,
                                  RegHive hive = RegHive::LocalMachine) {
-    auto key = registry_->OpenKey(hive, path, platform::RegAccess::ReadOnly);
+    auto key = FRegistry->OpenKey(hive, path, platform::RegAccess::ReadOnly);
     return key ? key->QueryValue(name) : std::nullopt;
   }
   bool Traced(const std::string& line) const {
-    return std::find(trace_.begin(), trace_.end(), line) != trace_.end();
+    return std::find(FTrace.begin(), FTrace.end(), line) != FTrace.end();
   }
 
-  fakes::TempRoot root_;
-  std::unique_ptr<platform::Registry> registry_;
-  std::vector<std::string> trace_;
-  std::shared_ptr<fakes::FakeClock> clock_ = std::make_shared<fakes::FakeClock>();
-  service::DiagnosticLog log_{clock_};
+  fakes::TempRoot FRoot;
+  std::unique_ptr<platform::Registry> FRegistry;
+  std::vector<std::string> FTrace;
+  std::shared_ptr<fakes::FakeClock> FClock = std::make_shared<fakes::FakeClock>();
+  service::DiagnosticLog FLog{FClock};
 };
 
 TEST_F(RegWriterTest, ShippedSampleFileGivesTheServiceItsDefaults) {
   TRegKeyInfo info(ZARVO_SAMPLE_REG_FILE);
-  ASSERT_TRUE(info.ImportFile(*registry_));
-  service::SettingsReaders readers(*registry_, log_);
+  ASSERT_TRUE(info.ImportFile(*FRegistry));
+  service::SettingsReaders readers(*FRegistry, FLog);
   EXPECT_EQ(readers.Port(), 13647);
   EXPECT_EQ(readers.CallLogTimeout(), 5);
   EXPECT_EQ(readers.StatusInterval(), 1);
@@ -63,7 +63,7 @@ TEST_F(RegWriterTest, ShippedSampleFileGivesTheServiceItsDefaults) {
   EXPECT_EQ(readers.StatusLoginPassword(), "");
   EXPECT_EQ(readers.CallHistoryAuthPassword(), "");
   // Every value of the key is there, numbers as REG_DWORD.
-  auto key = registry_->OpenKey(RegHive::LocalMachine, service::kSettingsKeyPath,
+  auto key = FRegistry->OpenKey(RegHive::LocalMachine, service::kSettingsKeyPath,
                                 platform::RegAccess::ReadOnly);
   ASSERT_TRUE(key);
   EXPECT_EQ(key->ValueNames().size(), 24u);
@@ -81,10 +81,10 @@ TEST_F(RegWriterTest, PasswordsAreStoredProtectedAndReadBackAsTheSameText) {
                            "CallHistoryAuthPassword"})
     file += "\"" + std::string(name) + "\"=\"" + secret + "\"\n";
   file += "\"StatusLoginBaseURL\"=\"" + secret + "\"\n";
-  TRegKeyInfo info(root_.WriteFile("s.reg", file));
-  ASSERT_TRUE(info.ImportFile(*registry_));
+  TRegKeyInfo info(FRoot.WriteFile("s.reg", file));
+  ASSERT_TRUE(info.ImportFile(*FRegistry));
 
-  service::SettingsReaders readers(*registry_, log_);
+  service::SettingsReaders readers(*FRegistry, FLog);
   EXPECT_EQ(readers.StatusLoginPassword(), secret);
   EXPECT_EQ(readers.CallHistoryPassword(), secret);
   EXPECT_EQ(readers.StatusAuthPassword(), secret);
@@ -110,7 +110,7 @@ TEST_F(RegWriterTest, PasswordsAreStoredProtectedAndReadBackAsTheSameText) {
   TRegKeyInfo custom("");
   custom.SetRegistryPath(kSettingsKey);
   custom.AddValue("statusloginpassword", rvtString, std::string(""));
-  ASSERT_TRUE(custom.WriteToRegistry(*registry_));
+  ASSERT_TRUE(custom.WriteToRegistry(*FRegistry));
   EXPECT_EQ(Stored("StatusLoginPassword")->type, RegType::Binary);
   EXPECT_EQ(readers.StatusLoginPassword(), "");
 }
@@ -133,8 +133,8 @@ TEST_F(RegWriterTest, ImportWritesEachSectionToItsOwnKeyWithTypedValues) {
       "[]\n\"Lost\"=\"x\"\n"
       "[HKEY_CURRENT_USER\\Software\\B]\n"
       "\"Other\"=dword:1\n";
-  TRegKeyInfo info(root_.WriteFile("s.reg", file));
-  ASSERT_TRUE(info.ImportFile(*registry_));
+  TRegKeyInfo info(FRoot.WriteFile("s.reg", file));
+  ASSERT_TRUE(info.ImportFile(*FRegistry));
 
   const std::string a = "Software\\A";
   EXPECT_EQ(platform::StringFromValueData(Stored("Str", a)->data), "C:\\\\dir\\\\f");
@@ -164,55 +164,55 @@ TEST_F(RegWriterTest, ImportWritesEachSectionToItsOwnKeyWithTypedValues) {
             platform::MakeDWordValue(1).data);
   EXPECT_TRUE(Traced("Setting DWORD value: Num = 0000354F"));
   EXPECT_TRUE(Traced("Creating key: HKEY_LOCAL_MACHINE\\Software\\A"));
-  EXPECT_EQ(trace_.back(), "Registry update completed successfully!");
+  EXPECT_EQ(FTrace.back(), "Registry update completed successfully!");
 }
 
 TEST_F(RegWriterTest, ImportFailuresWriteNothing) {
   // A conversion error anywhere ends the read before any write.
   TRegKeyInfo bad(
-      root_.WriteFile("bad.reg", "[" + kSettingsKey + "]\n\"Port\"=dword:1\n\"B\"=hex:01,0g\n"));
-  EXPECT_FALSE(bad.ImportFile(*registry_));
-  EXPECT_FALSE(registry_->KeyExists(RegHive::LocalMachine, service::kSettingsKeyPath));
+      FRoot.WriteFile("bad.reg", "[" + kSettingsKey + "]\n\"Port\"=dword:1\n\"B\"=hex:01,0g\n"));
+  EXPECT_FALSE(bad.ImportFile(*FRegistry));
+  EXPECT_FALSE(FRegistry->KeyExists(RegHive::LocalMachine, service::kSettingsKeyPath));
   EXPECT_TRUE(Traced("Error: '0g' is not a valid integer value"));
 
   TRegKeyInfo none("");
-  EXPECT_FALSE(none.ImportFile(*registry_));
-  TRegKeyInfo gone(root_.path() + "/gone.reg");
-  EXPECT_FALSE(gone.ImportFile(*registry_));
+  EXPECT_FALSE(none.ImportFile(*FRegistry));
+  TRegKeyInfo gone(FRoot.path() + "/gone.reg");
+  EXPECT_FALSE(gone.ImportFile(*FRegistry));
   EXPECT_TRUE(Traced("Not any .Reg file was found."));
-  EXPECT_TRUE(Traced("File not found: " + root_.path() + "/gone.reg"));
+  EXPECT_TRUE(Traced("File not found: " + FRoot.path() + "/gone.reg"));
 }
 
 TEST_F(RegWriterTest, WriteToRegistryWritesTheModelToItsPath) {
   TRegKeyInfo info("");
-  EXPECT_FALSE(info.WriteToRegistry(*registry_));
+  EXPECT_FALSE(info.WriteToRegistry(*FRegistry));
   EXPECT_TRUE(Traced("No registry path specified"));
   info.SetRegistryPath("HKLM\\Software\\X");
-  EXPECT_FALSE(info.WriteToRegistry(*registry_));
+  EXPECT_FALSE(info.WriteToRegistry(*FRegistry));
   EXPECT_TRUE(Traced("Invalid registry path: HKLM\\Software\\X"));
 
   info.SetRegistryPath(kSettingsKey);
   info.AddValue("Port", rvtDWord, uint32_t{8080});
   info.AddValue("CallLogResource", rvtString, std::string("  api/log "));
   info.AddValue("Blob", rvtBinary, std::vector<uint8_t>{});
-  ASSERT_TRUE(info.WriteToRegistry(*registry_));
-  service::SettingsReaders readers(*registry_, log_);
+  ASSERT_TRUE(info.WriteToRegistry(*FRegistry));
+  service::SettingsReaders readers(*FRegistry, FLog);
   EXPECT_EQ(readers.Port(), 8080);
   EXPECT_EQ(readers.CallLogResource(), "API/LOG");
   EXPECT_EQ(Stored("Blob")->type, RegType::Binary);
-  EXPECT_EQ(trace_.back(), "Registry key updated successfully: " + kSettingsKey);
+  EXPECT_EQ(FTrace.back(), "Registry key updated successfully: " + kSettingsKey);
 }
 
 // A store that accepts `allowed` value writes and refuses the rest.
 class RefusingRegistry : public fakes::MemoryRegistry {
  public:
-  explicit RefusingRegistry(int allowed) : allowed_(allowed) {}
+  explicit RefusingRegistry(int allowed) : FAllowed(allowed) {}
   std::unique_ptr<platform::RegistryKey> CreateKey(RegHive hive, const std::string& path) override {
     auto key = MemoryRegistry::CreateKey(hive, path);
-    if (--allowed_ < 0) RefuseWrites(true);
+    if (--FAllowed < 0) RefuseWrites(true);
     return key;
   }
-  int allowed_;
+  int FAllowed;
 };
 
 TEST(RegWriterRefusalTest, ARefusedWriteReachesTheCallerAsEachWriterSays) {

@@ -62,124 +62,124 @@ class InstallerTest : public ::testing::Test {
  protected:
   InstallerTest() {
     SetResources(true, true);
-    program_ = platform::JoinPath(platform::WindowsFolder(), "ZarvoCallerIDService");
-    library_ = platform::JoinPath(platform::SystemFolder(), "libDllZarvoCaller.so");
-    old_copy_ = platform::WindowsFolder() + "/System32/ZarvoCallerIDService";
+    FProgram = platform::JoinPath(platform::WindowsFolder(), "ZarvoCallerIDService");
+    FLibrary = platform::JoinPath(platform::SystemFolder(), "libDllZarvoCaller.so");
+    FOldCopy = platform::WindowsFolder() + "/System32/ZarvoCallerIDService";
   }
 
   void SetResources(bool service, bool dll) {
     std::vector<platform::EmbeddedResource> table;
     if (service) table.push_back({"SERVICE", kServiceBytes, kServiceBytes + sizeof kServiceBytes});
     if (dll) table.push_back({"dll", kDllBytes, kDllBytes + sizeof kDllBytes});
-    resources_ = platform::ResourcesFromTable(table);
+    FResources = platform::ResourcesFromTable(table);
   }
   void InstallRunningService() {
-    manager_.service.installed = true;
-    manager_.service.name = "CallerID_Service";
-    manager_.service.status.state = ServiceState::Running;
+    FManager.service.installed = true;
+    FManager.service.name = "CallerID_Service";
+    FManager.service.status.state = ServiceState::Running;
   }
   TServiceInstaller Installer() {
-    return TServiceInstaller(window_, manager_, *resources_, clock_);
+    return TServiceInstaller(FWindow, FManager, *FResources, FClock);
   }
   std::vector<long> Sleeps() const {
     std::vector<long> ms;
-    for (auto d : clock_.Sleeps()) ms.push_back(static_cast<long>(d.count()));
+    for (auto d : FClock.Sleeps()) ms.push_back(static_cast<long>(d.count()));
     return ms;
   }
   static std::string Content(const std::string& path) { return fakes::TempRoot::ReadFile(path); }
   static std::string Bytes(const uint8_t* b, size_t n) { return std::string(b, b + n); }
 
-  fakes::TempRoot root_;
-  RecordingWindow window_;
-  FakeServiceManager manager_;
-  fakes::FakeClock clock_;
-  std::unique_ptr<platform::ProgramResources> resources_;
-  std::string program_;
-  std::string library_;
-  std::string old_copy_;
+  fakes::TempRoot FRoot;
+  RecordingWindow FWindow;
+  FakeServiceManager FManager;
+  fakes::FakeClock FClock;
+  std::unique_ptr<platform::ProgramResources> FResources;
+  std::string FProgram;
+  std::string FLibrary;
+  std::string FOldCopy;
 };
 
 TEST_F(InstallerTest, FirstInstallWritesCreatesAndStarts) {
   Installer().Timer1Timer();
 
-  EXPECT_EQ(window_.Texts(), kSuccessTexts);
-  EXPECT_EQ(window_.events.front(), "timer off");
-  EXPECT_EQ(window_.events.back(), "end");
-  EXPECT_FALSE(window_.Has("close"));
+  EXPECT_EQ(FWindow.Texts(), kSuccessTexts);
+  EXPECT_EQ(FWindow.events.front(), "timer off");
+  EXPECT_EQ(FWindow.events.back(), "end");
+  EXPECT_FALSE(FWindow.Has("close"));
   // The status line is painted after every change except "Starting Service ...".
   const auto starting =
-      std::find(window_.events.begin(), window_.events.end(), "status:Starting Service ...");
-  ASSERT_NE(starting, window_.events.end());
+      std::find(FWindow.events.begin(), FWindow.events.end(), "status:Starting Service ...");
+  ASSERT_NE(starting, FWindow.events.end());
   EXPECT_EQ(*(starting + 1), "status:Complete.");
-  EXPECT_EQ(std::count(window_.events.begin(), window_.events.end(), "paint"), 5);
+  EXPECT_EQ(std::count(FWindow.events.begin(), FWindow.events.end(), "paint"), 5);
   // Every wait of the sequence; the program ends one second after "Complete.".
   EXPECT_EQ(Sleeps(), (std::vector<long>{100, 100, 500, 500, 200, 200, 500, 1000}));
 
-  EXPECT_EQ(Content(program_), Bytes(kServiceBytes, sizeof kServiceBytes));
-  EXPECT_EQ(Content(library_), Bytes(kDllBytes, sizeof kDllBytes));
+  EXPECT_EQ(Content(FProgram), Bytes(kServiceBytes, sizeof kServiceBytes));
+  EXPECT_EQ(Content(FLibrary), Bytes(kDllBytes, sizeof kDllBytes));
   struct stat st {};
-  ASSERT_EQ(::stat(program_.c_str(), &st), 0);
+  ASSERT_EQ(::stat(FProgram.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR) << "the service program must be runnable";
 
-  ASSERT_TRUE(manager_.created);
-  EXPECT_EQ(manager_.created->service_name, "CallerID_Service");
-  EXPECT_EQ(manager_.created->display_name, "CallerID_Service");
-  EXPECT_EQ(manager_.created->service_type, 0x110u);
-  EXPECT_EQ(manager_.created->start_type, platform::ServiceStartType::Automatic);
-  EXPECT_EQ(manager_.created->error_control, 1u);
+  ASSERT_TRUE(FManager.created);
+  EXPECT_EQ(FManager.created->service_name, "CallerID_Service");
+  EXPECT_EQ(FManager.created->display_name, "CallerID_Service");
+  EXPECT_EQ(FManager.created->service_type, 0x110u);
+  EXPECT_EQ(FManager.created->start_type, platform::ServiceStartType::Automatic);
+  EXPECT_EQ(FManager.created->error_control, 1u);
   // Registered quoted, so a folder with blanks cannot start another program.
-  EXPECT_EQ(manager_.created->binary_path_name, "\"" + program_ + "\"");
-  EXPECT_EQ(manager_.service.status.state, ServiceState::Running);
+  EXPECT_EQ(FManager.created->binary_path_name, "\"" + FProgram + "\"");
+  EXPECT_EQ(FManager.service.status.state, ServiceState::Running);
 }
 
 TEST_F(InstallerTest, ReinstallStopsAndDeletesTheServiceBeforeWritingItsProgram) {
   InstallRunningService();
-  manager_.service.on_query = FakeServiceManager::StopsAfter(3);
-  root_.WriteFile("opt/zarvo-callerid/bin/ZarvoCallerIDService", "old program");
+  FManager.service.on_query = FakeServiceManager::StopsAfter(3);
+  FRoot.WriteFile("opt/zarvo-callerid/bin/ZarvoCallerIDService", "old program");
   std::string program_at_delete;
-  manager_.on_call = [&](const std::string& call) {
-    if (call == "Delete") program_at_delete = Content(program_);
+  FManager.on_call = [&](const std::string& call) {
+    if (call == "Delete") program_at_delete = Content(FProgram);
   };
 
   Installer().Timer1Timer();
 
-  EXPECT_EQ(window_.Texts(), kSuccessTexts);
+  EXPECT_EQ(FWindow.Texts(), kSuccessTexts);
   EXPECT_EQ(program_at_delete, "old program");
-  EXPECT_EQ(Content(program_), Bytes(kServiceBytes, sizeof kServiceBytes));
-  EXPECT_EQ(manager_.calls,
+  EXPECT_EQ(Content(FProgram), Bytes(kServiceBytes, sizeof kServiceBytes));
+  EXPECT_EQ(FManager.calls,
             (std::vector<std::string>{"Open", "OpenService CallerID_Service", "QueryStatus",
                                       "ControlStop", "QueryStatus", "QueryStatus", "QueryStatus",
                                       "Delete", "Open", "OpenService CallerID_Service",
                                       "CreateService CallerID_Service", "Start"}));
-  EXPECT_TRUE(window_.Has("end"));
+  EXPECT_TRUE(FWindow.Has("end"));
 }
 
 TEST_F(InstallerTest, AStopWithoutProgressTimesOutAndShowsClose) {
   InstallRunningService();
-  manager_.service.on_query = FakeServiceManager::NeverStops();
+  FManager.service.on_query = FakeServiceManager::NeverStops();
   std::vector<std::chrono::steady_clock::time_point> stops;
-  manager_.on_call = [&](const std::string& call) {
-    if (call == "ControlStop") stops.push_back(clock_.Monotonic());
+  FManager.on_call = [&](const std::string& call) {
+    if (call == "ControlStop") stops.push_back(FClock.Monotonic());
   };
-  root_.WriteFile("opt/zarvo-callerid/bin/ZarvoCallerIDService", "old program");
+  FRoot.WriteFile("opt/zarvo-callerid/bin/ZarvoCallerIDService", "old program");
 
   Installer().Timer1Timer();
 
-  EXPECT_EQ(window_.Texts(),
+  EXPECT_EQ(FWindow.Texts(),
             (std::vector<std::string>{kUninstalling, "Failed to stop service - Timeout",
                                       "Failed to stop  CallerID_Service CallerID_Service",
                                       "Error in Uninstalling service"}));
-  EXPECT_EQ(window_.events.back(), "close");
-  EXPECT_FALSE(window_.Has("end"));
+  EXPECT_EQ(FWindow.events.back(), "close");
+  EXPECT_FALSE(FWindow.Has("end"));
   // One more stop control after more than three seconds without progress.
   ASSERT_EQ(stops.size(), 2u);
   const auto stalled = stops[1] - stops[0];
   EXPECT_GT(stalled, milliseconds(3000));
   EXPECT_LE(stalled, milliseconds(3300));
   // Nothing deleted or written.
-  EXPECT_EQ(std::count(manager_.calls.begin(), manager_.calls.end(), "Delete"), 0);
-  EXPECT_EQ(Content(program_), "old program");
-  EXPECT_FALSE(std::filesystem::exists(library_));
+  EXPECT_EQ(std::count(FManager.calls.begin(), FManager.calls.end(), "Delete"), 0);
+  EXPECT_EQ(Content(FProgram), "old program");
+  EXPECT_FALSE(std::filesystem::exists(FLibrary));
 }
 
 TEST_F(InstallerTest, StopControlRefusals) {
@@ -208,7 +208,7 @@ TEST_F(InstallerTest, StopControlRefusals) {
       FakeServiceManager::StopsAfter(1)(s);
     };
     fakes::FakeClock clock;
-    TServiceInstaller installer(window_, manager, *resources_, clock);
+    TServiceInstaller installer(FWindow, manager, *FResources, clock);
     long error = 0;
     auto handle = manager.Open(error)->OpenService("CallerID_Service", error);
     platform::ServiceStatus status;
@@ -223,33 +223,33 @@ TEST_F(InstallerTest, StopControlRefusals) {
 
 TEST_F(InstallerTest, StopRefusedTwiceFailsTheUninstall) {
   InstallRunningService();
-  manager_.service.stop_results = {1061, 1061};
+  FManager.service.stop_results = {1061, 1061};
   Installer().Timer1Timer();
-  EXPECT_EQ(window_.Texts(), (std::vector<std::string>{
+  EXPECT_EQ(FWindow.Texts(), (std::vector<std::string>{
                                  kUninstalling, "Failed to stop  CallerID_Service CallerID_Service",
                                  "Error in Uninstalling service"}));
   EXPECT_EQ(Sleeps(), (std::vector<long>{100, 1000, 500, 500}));
-  EXPECT_EQ(window_.events.back(), "close");
+  EXPECT_EQ(FWindow.events.back(), "close");
 }
 
 TEST_F(InstallerTest, ExistingDeviceLibraryIsKept) {
-  root_.WriteFile("opt/zarvo-callerid/lib/libDllZarvoCaller.so", "older library");
+  FRoot.WriteFile("opt/zarvo-callerid/lib/libDllZarvoCaller.so", "older library");
   Installer().Timer1Timer();
-  EXPECT_EQ(Content(library_), "older library");
-  EXPECT_EQ(Content(program_), Bytes(kServiceBytes, sizeof kServiceBytes));
-  EXPECT_TRUE(window_.Has("end"));
+  EXPECT_EQ(Content(FLibrary), "older library");
+  EXPECT_EQ(Content(FProgram), Bytes(kServiceBytes, sizeof kServiceBytes));
+  EXPECT_TRUE(FWindow.Has("end"));
 }
 
 TEST_F(InstallerTest, ReadOnlyOldCopyIsDeleted) {
-  root_.WriteFile("opt/zarvo-callerid/bin/System32/ZarvoCallerIDService", "very old");
-  ASSERT_EQ(::chmod(old_copy_.c_str(), 0444), 0);
+  FRoot.WriteFile("opt/zarvo-callerid/bin/System32/ZarvoCallerIDService", "very old");
+  ASSERT_EQ(::chmod(FOldCopy.c_str(), 0444), 0);
   Installer().Timer1Timer();
-  EXPECT_FALSE(std::filesystem::exists(old_copy_));
-  EXPECT_TRUE(window_.Has("end"));
+  EXPECT_FALSE(std::filesystem::exists(FOldCopy));
+  EXPECT_TRUE(FWindow.Has("end"));
 }
 
 TEST_F(InstallerTest, FileHeldOpenIsTriedThreeTimesOneSecondApart) {
-  const std::string held = root_.WriteFile("opt/zarvo-callerid/bin/ZarvoCallerIDService", "old");
+  const std::string held = FRoot.WriteFile("opt/zarvo-callerid/bin/ZarvoCallerIDService", "old");
   const int fd = ::open(held.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
@@ -257,58 +257,58 @@ TEST_F(InstallerTest, FileHeldOpenIsTriedThreeTimesOneSecondApart) {
   Installer().Timer1Timer();
   ::close(fd);
 
-  EXPECT_TRUE(window_.Has("message:Error: File is still in use after 3 attempts: " + program_));
+  EXPECT_TRUE(FWindow.Has("message:Error: File is still in use after 3 attempts: " + FProgram));
   // Three attempts, one second apart; the rest of the writing step is skipped.
   EXPECT_EQ(Sleeps(), (std::vector<long>{100, 100, 500, 1000, 1000, 200, 200, 500, 1000}));
-  EXPECT_FALSE(std::filesystem::exists(library_));
+  EXPECT_FALSE(std::filesystem::exists(FLibrary));
   // The older program left in place is installed and started.
-  EXPECT_EQ(Content(program_), "old");
-  EXPECT_EQ(window_.Texts(), kSuccessTexts);
+  EXPECT_EQ(Content(FProgram), "old");
+  EXPECT_EQ(FWindow.Texts(), kSuccessTexts);
 }
 
 TEST_F(InstallerTest, MissingResourcesAndFailuresOfTheLaterSteps) {
   {  // No device library resource: the message, then the installation goes on.
     SetResources(true, false);
     Installer().Timer1Timer();
-    EXPECT_TRUE(window_.Has("message:Error: Resource Dll not found"));
-    EXPECT_TRUE(window_.Has("end"));
+    EXPECT_TRUE(FWindow.Has("message:Error: Resource Dll not found"));
+    EXPECT_TRUE(FWindow.Has("end"));
   }
   {  // No service program at all after the writing step: Close, nothing registered.
     fakes::TempRoot root;
-    window_.events.clear();
-    manager_ = FakeServiceManager{};
+    FWindow.events.clear();
+    FManager = FakeServiceManager{};
     SetResources(false, true);
     Installer().Timer1Timer();
-    EXPECT_TRUE(window_.Has("message:Error: Resource Service not found"));
-    EXPECT_EQ(window_.events.back(), "close");
-    EXPECT_EQ(manager_.calls, (std::vector<std::string>{"Open", "OpenService CallerID_Service"}));
+    EXPECT_TRUE(FWindow.Has("message:Error: Resource Service not found"));
+    EXPECT_EQ(FWindow.events.back(), "close");
+    EXPECT_EQ(FManager.calls, (std::vector<std::string>{"Open", "OpenService CallerID_Service"}));
   }
 }
 
 TEST_F(InstallerTest, CreateAndStartFailuresShowClose) {
-  manager_.create_error = platform::kErrorAccessDenied;
+  FManager.create_error = platform::kErrorAccessDenied;
   Installer().Timer1Timer();
-  EXPECT_EQ(window_.Texts().back(), "Error in Create Service CallerID_Service");
-  EXPECT_EQ(window_.events.back(), "close");
+  EXPECT_EQ(FWindow.Texts().back(), "Error in Create Service CallerID_Service");
+  EXPECT_EQ(FWindow.events.back(), "close");
 
-  window_.events.clear();
-  manager_ = FakeServiceManager{};
+  FWindow.events.clear();
+  FManager = FakeServiceManager{};
   InstallRunningService();
-  manager_.service.on_query = FakeServiceManager::StopsAfter(1);
-  manager_.service.delete_refusals = 3;  // the old service stays registered
-  manager_.service.start_error = platform::kErrorServiceRequestTimeout;
+  FManager.service.on_query = FakeServiceManager::StopsAfter(1);
+  FManager.service.delete_refusals = 3;  // the old service stays registered
+  FManager.service.start_error = platform::kErrorServiceRequestTimeout;
   Installer().Timer1Timer();
-  EXPECT_EQ(std::count(manager_.calls.begin(), manager_.calls.end(), "Delete"), 3);
+  EXPECT_EQ(std::count(FManager.calls.begin(), FManager.calls.end(), "Delete"), 3);
   EXPECT_EQ(
-      std::count(manager_.calls.begin(), manager_.calls.end(), "CreateService CallerID_Service"), 0)
+      std::count(FManager.calls.begin(), FManager.calls.end(), "CreateService CallerID_Service"), 0)
       << "the service that could not be deleted is started as it is";
-  EXPECT_EQ(window_.Texts().back(), "Error in StartService Service");
-  EXPECT_EQ(window_.events.back(), "close");
-  EXPECT_TRUE(manager_.service.installed);
+  EXPECT_EQ(FWindow.Texts().back(), "Error in StartService Service");
+  EXPECT_EQ(FWindow.events.back(), "close");
+  EXPECT_TRUE(FManager.service.installed);
 }
 
 TEST_F(InstallerTest, RefusedManagerRaisesTheSystemError) {
-  manager_.open_error = platform::kErrorAccessDenied;
+  FManager.open_error = platform::kErrorAccessDenied;
   try {
     Installer().Timer1Timer();
     ADD_FAILURE() << "no error raised";
@@ -316,8 +316,8 @@ TEST_F(InstallerTest, RefusedManagerRaisesTheSystemError) {
     EXPECT_EQ(e.code(), platform::kErrorAccessDenied);
     EXPECT_STREQ(e.what(), "Access is denied.");
   }
-  EXPECT_EQ(window_.Texts().back(), "Failed to OpenSCManager in Uninstalling CallerID_Service");
-  EXPECT_FALSE(window_.Has("close"));
+  EXPECT_EQ(FWindow.Texts().back(), "Failed to OpenSCManager in Uninstalling CallerID_Service");
+  EXPECT_FALSE(FWindow.Has("close"));
 }
 
 TEST(IsFileInUseTest, MissingPlainLockedAndRunningFiles) {

@@ -77,60 +77,60 @@ class NoForms : public TSetupForms {
 class SettingsFormTest : public ::testing::Test {
  protected:
   SettingsFormTest() {
-    root_.WriteFile("setup/ZarvoCallerID.reg", kSettingsFile);
-    flow_.SetupState = kStateSettingsForm;
+    FRoot.WriteFile("setup/ZarvoCallerID.reg", kSettingsFile);
+    FFlow.SetupState = kStateSettingsForm;
   }
-  void Show() { form_.FormShow(); }
-  std::string Stored(const std::string& name) { return flow_.CustomSettings->GetValueByKey(name); }
+  void Show() { FForm.FormShow(); }
+  std::string Stored(const std::string& name) { return FFlow.CustomSettings->GetValueByKey(name); }
 
-  zarvo::fakes::TempRoot root_;
-  NoForms forms_;
-  zarvo::fakes::MemoryRegistry registry_;
-  TSetupFlow flow_{forms_, registry_, root_.path() + "/setup"};
-  FakeSettingsView view_;
-  TSettingsForm form_{view_, flow_};
+  zarvo::fakes::TempRoot FRoot;
+  NoForms FForms;
+  zarvo::fakes::MemoryRegistry FRegistry;
+  TSetupFlow FFlow{FForms, FRegistry, FRoot.path() + "/setup"};
+  FakeSettingsView FView;
+  TSettingsForm FForm{FView, FFlow};
 };
 
 TEST_F(SettingsFormTest, ShowFillsTheBoxesOfTheValuesTheFileHas) {
   Show();
-  EXPECT_EQ(view_.boxes["Port"], "13647");
+  EXPECT_EQ(FView.boxes["Port"], "13647");
   // Found without regard to case, filled under the row's own name.
-  EXPECT_EQ(view_.boxes["CallLogBaseURL"], "http://127.0.0.1:4800");
-  EXPECT_EQ(view_.boxes["StatusLoginPassword"], "s3cret");
-  EXPECT_EQ(view_.boxes["CallHistoryFilePath"], "C:\\\\Zarvo\\\\history.json");
-  EXPECT_EQ(view_.boxes.count("CallHistoryLoginMethod"), 0u);
-  EXPECT_EQ(view_.boxes.count("Extra"), 0u);
-  EXPECT_TRUE(view_.messages.empty());
+  EXPECT_EQ(FView.boxes["CallLogBaseURL"], "http://127.0.0.1:4800");
+  EXPECT_EQ(FView.boxes["StatusLoginPassword"], "s3cret");
+  EXPECT_EQ(FView.boxes["CallHistoryFilePath"], "C:\\\\Zarvo\\\\history.json");
+  EXPECT_EQ(FView.boxes.count("CallHistoryLoginMethod"), 0u);
+  EXPECT_EQ(FView.boxes.count("Extra"), 0u);
+  EXPECT_TRUE(FView.messages.empty());
 }
 
 TEST_F(SettingsFormTest, InstallWritesTheBoxesIntoTheValuesThatExist) {
   Show();
-  view_.boxes["Port"] = "";                        // a number row left empty keeps the file's value
-  view_.boxes["CallLogTimeout"] = "12";            // a number row
-  view_.boxes["CallLogBaseURL"] = "";              // a text row left empty writes an empty text
-  view_.boxes["StatusLoginMethod"] = "get";        // kept as typed
-  view_.boxes["CallHistoryLoginMethod"] = "POST";  // no value in the file: not added
-  form_.Btn_SetupClick();
-  EXPECT_EQ(view_.closed, "OK");
-  EXPECT_EQ(flow_.SetupState, kStateCustomInstall);
+  FView.boxes["Port"] = "";                        // a number row left empty keeps the file's value
+  FView.boxes["CallLogTimeout"] = "12";            // a number row
+  FView.boxes["CallLogBaseURL"] = "";              // a text row left empty writes an empty text
+  FView.boxes["StatusLoginMethod"] = "get";        // kept as typed
+  FView.boxes["CallHistoryLoginMethod"] = "POST";  // no value in the file: not added
+  FForm.Btn_SetupClick();
+  EXPECT_EQ(FView.closed, "OK");
+  EXPECT_EQ(FFlow.SetupState, kStateCustomInstall);
   EXPECT_EQ(Stored("Port"), "13647");
   EXPECT_EQ(Stored("CallLogTimeout"), "12");
   EXPECT_EQ(Stored("CallLogBaseURL"), "");
   EXPECT_EQ(Stored("StatusLoginMethod"), "get");
   EXPECT_EQ(Stored("Extra"), "01 AB FF");
-  EXPECT_EQ(flow_.CustomSettings->FindValueByName("CallHistoryLoginMethod"), -1);
-  EXPECT_EQ(flow_.CustomSettings->Count(), 7);
+  EXPECT_EQ(FFlow.CustomSettings->FindValueByName("CallHistoryLoginMethod"), -1);
+  EXPECT_EQ(FFlow.CustomSettings->Count(), 7);
 }
 
 TEST_F(SettingsFormTest, BackDropsTheEditsAndEveryOtherCloseQuits) {
   Show();
-  view_.boxes["Port"] = "8080";
-  form_.Btn_BackClick();
-  EXPECT_EQ(view_.closed, "cancel");
+  FView.boxes["Port"] = "8080";
+  FForm.Btn_BackClick();
+  EXPECT_EQ(FView.closed, "cancel");
   bool can_close = false;
-  form_.FormCloseQuery(can_close);
+  FForm.FormCloseQuery(can_close);
   EXPECT_TRUE(can_close);
-  EXPECT_EQ(flow_.SetupState, kStateStartForm);
+  EXPECT_EQ(FFlow.SetupState, kStateStartForm);
   EXPECT_EQ(Stored("Port"), "13647");
 
   const struct {
@@ -139,55 +139,55 @@ TEST_F(SettingsFormTest, BackDropsTheEditsAndEveryOtherCloseQuits) {
                 {kStateCustomInstall, kStateCustomInstall},
                 {kStateStartForm, kStateStartForm}};
   for (const auto& c : closes) {
-    flow_.SetupState = c.before;
+    FFlow.SetupState = c.before;
     can_close = false;
-    form_.FormCloseQuery(can_close);
+    FForm.FormCloseQuery(can_close);
     EXPECT_TRUE(can_close);
-    EXPECT_EQ(int{flow_.SetupState}, int{c.after});
+    EXPECT_EQ(int{FFlow.SetupState}, int{c.after});
   }
 }
 
 TEST_F(SettingsFormTest, WithoutASettingsFileTheBoxesStayEmptyAndInstallWritesNothing) {
-  std::remove((root_.path() + "/setup/ZarvoCallerID.reg").c_str());
+  std::remove((FRoot.path() + "/setup/ZarvoCallerID.reg").c_str());
   Show();
-  EXPECT_EQ(view_.messages, std::vector<std::string>{kRegFileNotFound});
-  EXPECT_TRUE(view_.boxes.empty());
-  view_.boxes["Port"] = "8080";
-  form_.Btn_SetupClick();
-  EXPECT_EQ(flow_.SetupState, kStateCustomInstall);
-  EXPECT_EQ(flow_.CustomSettings->Count(), 0);
+  EXPECT_EQ(FView.messages, std::vector<std::string>{kRegFileNotFound});
+  EXPECT_TRUE(FView.boxes.empty());
+  FView.boxes["Port"] = "8080";
+  FForm.Btn_SetupClick();
+  EXPECT_EQ(FFlow.SetupState, kStateCustomInstall);
+  EXPECT_EQ(FFlow.CustomSettings->Count(), 0);
 }
 
 TEST_F(SettingsFormTest, TypingRulesActOnEveryKeyRelease) {
   for (const auto& c : cases::kTypingCases) {
     SCOPED_TRACE(std::string(c.box) + " " + c.typed);
-    view_.boxes[c.box] = "";
-    EXPECT_EQ(view_.Type(form_, c.box, c.typed), c.shown);
+    FView.boxes[c.box] = "";
+    EXPECT_EQ(FView.Type(FForm, c.box, c.typed), c.shown);
   }
   // Text rows have no typing rule.
-  view_.boxes["CallLogResource"] = "";
-  EXPECT_EQ(view_.Type(form_, "CallLogResource", "0"), std::vector<std::string>{"0"});
+  FView.boxes["CallLogResource"] = "";
+  EXPECT_EQ(FView.Type(FForm, "CallLogResource", "0"), std::vector<std::string>{"0"});
 }
 
 TEST_F(SettingsFormTest, LeavingABoxChecksItOnceTheFocusHasMoved) {
   for (const auto& c : cases::kLeavingCases) {
     SCOPED_TRACE(std::string(c.box) + " '" + c.text + "'");
-    view_.messages.clear();
-    view_.boxes[c.box] = c.text;
-    view_.focused = "CallLogResource";
-    const bool owed = form_.BoxLeft(c.box);
+    FView.messages.clear();
+    FView.boxes[c.box] = c.text;
+    FView.focused = "CallLogResource";
+    const bool owed = FForm.BoxLeft(c.box);
     EXPECT_EQ(owed, sf::FindRow(c.box)->Check == sf::TCheck::Url ||
                         sf::FindRow(c.box)->Check == sf::TCheck::Method);
-    EXPECT_TRUE(view_.messages.empty());  // not in the middle of the focus change
-    form_.RunOwedChecks();
+    EXPECT_TRUE(FView.messages.empty());  // not in the middle of the focus change
+    FForm.RunOwedChecks();
     if (c.message == nullptr) {
-      EXPECT_TRUE(view_.messages.empty());
-      EXPECT_EQ(view_.focused, "CallLogResource");
+      EXPECT_TRUE(FView.messages.empty());
+      EXPECT_EQ(FView.focused, "CallLogResource");
     } else {
-      EXPECT_EQ(view_.messages, std::vector<std::string>{c.message});
-      EXPECT_EQ(view_.focused, c.box);
+      EXPECT_EQ(FView.messages, std::vector<std::string>{c.message});
+      EXPECT_EQ(FView.focused, c.box);
     }
-    EXPECT_EQ(view_.boxes[c.box], c.text);  // never changed
+    EXPECT_EQ(FView.boxes[c.box], c.text);  // never changed
   }
 }
 
@@ -197,27 +197,27 @@ TEST_F(SettingsFormTest, AClickThatLeavesABoxWaitsForItsCheck) {
       SCOPED_TRACE(std::string(install ? "Install" : "Back") +
                    (focus_moved ? " after the box was left" : " with the box focused"));
       Show();
-      flow_.SetupState = kStateSettingsForm;
-      view_.messages.clear();
-      view_.closed.clear();
-      view_.boxes["StatusLoginMethod"] = "PUT";
-      view_.focused = "StatusLoginMethod";
+      FFlow.SetupState = kStateSettingsForm;
+      FView.messages.clear();
+      FView.closed.clear();
+      FView.boxes["StatusLoginMethod"] = "PUT";
+      FView.focused = "StatusLoginMethod";
       if (focus_moved) {
-        form_.BoxLeft("StatusLoginMethod");
-        view_.focused.reset();
+        FForm.BoxLeft("StatusLoginMethod");
+        FView.focused.reset();
       }
-      const auto click = [&] { install ? form_.Btn_SetupClick() : form_.Btn_BackClick(); };
+      const auto click = [&] { install ? FForm.Btn_SetupClick() : FForm.Btn_BackClick(); };
       click();
-      EXPECT_EQ(view_.messages, std::vector<std::string>{kMethodRuleMessage});
-      EXPECT_EQ(view_.focused, "StatusLoginMethod");
-      EXPECT_EQ(view_.closed, "");
-      EXPECT_EQ(flow_.SetupState, kStateSettingsForm);
+      EXPECT_EQ(FView.messages, std::vector<std::string>{kMethodRuleMessage});
+      EXPECT_EQ(FView.focused, "StatusLoginMethod");
+      EXPECT_EQ(FView.closed, "");
+      EXPECT_EQ(FFlow.SetupState, kStateSettingsForm);
       EXPECT_EQ(Stored("StatusLoginMethod"), "POST");
 
-      view_.boxes["StatusLoginMethod"] = "get";
+      FView.boxes["StatusLoginMethod"] = "get";
       click();
-      EXPECT_EQ(view_.messages.size(), 1u);
-      EXPECT_EQ(view_.closed, install ? "OK" : "cancel");
+      EXPECT_EQ(FView.messages.size(), 1u);
+      EXPECT_EQ(FView.closed, install ? "OK" : "cancel");
       EXPECT_EQ(Stored("StatusLoginMethod"), install ? "get" : "POST");
     }
   }
@@ -227,22 +227,22 @@ TEST_F(SettingsFormTest, TestPortTellsWhetherThePortCanBeListenedOnAndRefocusesT
   net::io_context io;
   net::ip::tcp::acceptor taken(io, {net::ip::make_address("127.0.0.1"), 0});
   const std::string port = std::to_string(taken.local_endpoint().port());
-  view_.boxes["Port"] = port;
-  view_.focused = "CallLogResource";
-  form_.Btn_TestPortClick();
-  ASSERT_EQ(view_.messages.size(), 1u);
-  EXPECT_NE(view_.messages[0].find(port), std::string::npos);
-  EXPECT_NE(view_.messages[0].find("قابل استفاده نیست"), std::string::npos);
-  EXPECT_EQ(view_.focused, "Port");
+  FView.boxes["Port"] = port;
+  FView.focused = "CallLogResource";
+  FForm.Btn_TestPortClick();
+  ASSERT_EQ(FView.messages.size(), 1u);
+  EXPECT_NE(FView.messages[0].find(port), std::string::npos);
+  EXPECT_NE(FView.messages[0].find("قابل استفاده نیست"), std::string::npos);
+  EXPECT_EQ(FView.focused, "Port");
 }
 
 TEST_F(SettingsFormTest, FilePickerSetsThePathOrNothing) {
-  view_.boxes["CallHistoryFilePath"] = "old";
-  form_.Btn__CallHistoryFilePathClick();
-  EXPECT_EQ(view_.boxes["CallHistoryFilePath"], "old");
-  view_.picked = "C:\\data\\calls.json";
-  form_.Btn__CallHistoryFilePathClick();
-  EXPECT_EQ(view_.boxes["CallHistoryFilePath"], "C:\\data\\calls.json");
+  FView.boxes["CallHistoryFilePath"] = "old";
+  FForm.Btn__CallHistoryFilePathClick();
+  EXPECT_EQ(FView.boxes["CallHistoryFilePath"], "old");
+  FView.picked = "C:\\data\\calls.json";
+  FForm.Btn__CallHistoryFilePathClick();
+  EXPECT_EQ(FView.boxes["CallHistoryFilePath"], "C:\\data\\calls.json");
 }
 
 TEST(SettingsFormLooks, RowsStackInTheScrollAreaWithTheirColoursAndPlaces) {

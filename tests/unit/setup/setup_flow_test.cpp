@@ -53,17 +53,17 @@ class ScriptedForms : public TSetupForms {
 class SetupFlowTest : public ::testing::Test {
  protected:
   std::optional<uint32_t> StoredPort() {
-    const auto value = registry_.Get(kSettingsPath, "Port");
+    const auto value = FRegistry.Get(kSettingsPath, "Port");
     if (!value || value->data.size() != 4) return std::nullopt;
     return value->data[0] | value->data[1] << 8 | value->data[2] << 16 | value->data[3] << 24;
   }
-  fakes::TempRoot root_;
-  fakes::MemoryRegistry registry_;
+  fakes::TempRoot FRoot;
+  fakes::MemoryRegistry FRegistry;
 };
 
 TEST_F(SetupFlowTest, Transitions) {
-  const std::string folder = root_.path() + "/bin";
-  root_.WriteFile("bin/ZarvoCallerID.reg",
+  const std::string folder = FRoot.path() + "/bin";
+  FRoot.WriteFile("bin/ZarvoCallerID.reg",
                   "[HKEY_LOCAL_MACHINE\\" + kSettingsPath + "]\n\"Port\"=dword:0000354f\n");
   const struct {
     const char* name;
@@ -131,10 +131,10 @@ TEST_F(SetupFlowTest, Transitions) {
        std::nullopt},
   };
   for (const auto& c : cases) {
-    registry_.DeleteKey(platform::RegHive::LocalMachine, "Software");
+    FRegistry.DeleteKey(platform::RegHive::LocalMachine, "Software");
     ScriptedForms forms;
     forms.script = c.script;
-    TSetupFlow flow(forms, registry_, folder);
+    TSetupFlow flow(forms, FRegistry, folder);
     EXPECT_EQ(flow.FormCreate(c.args), c.outcome) << c.name;
     EXPECT_EQ(forms.shown, c.shown) << c.name;
     EXPECT_EQ(StoredPort(), c.port) << c.name;
@@ -144,18 +144,18 @@ TEST_F(SetupFlowTest, Transitions) {
 
 TEST_F(SetupFlowTest, DefaultInstallWithoutASettingsFileStillInstalls) {
   ScriptedForms forms;
-  TSetupFlow flow(forms, registry_, root_.path() + "/empty");
+  TSetupFlow flow(forms, FRegistry, FRoot.path() + "/empty");
   EXPECT_EQ(flow.FormCreate({"S", "x"}), TSetupFlow::TOutcome::Install);
   EXPECT_EQ(forms.shown, (std::vector<std::string>{"timer"}));
-  EXPECT_FALSE(registry_.KeyExists(platform::RegHive::LocalMachine, kSettingsPath));
+  EXPECT_FALSE(FRegistry.KeyExists(platform::RegHive::LocalMachine, kSettingsPath));
 }
 
 TEST_F(SetupFlowTest, RefusedCustomWriteLeavesTheFlowWithoutInstalling) {
   ScriptedForms forms;
   forms.script = {2, 4};
-  registry_.CreateKey(platform::RegHive::LocalMachine, kSettingsPath);
-  registry_.RefuseWrites(true);
-  TSetupFlow flow(forms, registry_, root_.path());
+  FRegistry.CreateKey(platform::RegHive::LocalMachine, kSettingsPath);
+  FRegistry.RefuseWrites(true);
+  TSetupFlow flow(forms, FRegistry, FRoot.path());
   EXPECT_THROW(flow.FormCreate({}), platform::RegistryError);
   EXPECT_EQ(forms.shown, (std::vector<std::string>{"start", "settings"})) << "no timer";
 }

@@ -38,39 +38,39 @@ class NoForms : public TSetupForms {
 
 class StartFormTest : public ::testing::Test {
  protected:
-  StartFormTest() { form_.FormCreate(); }
+  StartFormTest() { FForm.FormCreate(); }
   void Choose(bool custom) {
-    view_.default_selected = !custom;
+    FView.default_selected = !custom;
     // A radio group reports the click to both buttons' handlers.
-    form_.Rbtn_DefaultClick();
-    form_.Rbtn_CustomClick();
+    FForm.Rbtn_DefaultClick();
+    FForm.Rbtn_CustomClick();
   }
 
-  NoForms forms_;
-  zarvo::fakes::MemoryRegistry registry_;
-  TSetupFlow flow_{forms_, registry_, ""};
-  FakeStartView view_;
-  TStartForm form_{view_, flow_};
+  NoForms FForms;
+  zarvo::fakes::MemoryRegistry FRegistry;
+  TSetupFlow FFlow{FForms, FRegistry, ""};
+  FakeStartView FView;
+  TStartForm FForm{FView, FFlow};
 };
 
 TEST_F(StartFormTest, ANewFormOffersTheDefaultInstallWithTheShield) {
-  EXPECT_FALSE(view_.notice);
-  EXPECT_EQ(view_.button, texts::kStartBtnInstall);
-  EXPECT_TRUE(view_.shield);
-  EXPECT_EQ(flow_.SetupState, kStateStartForm);
+  EXPECT_FALSE(FView.notice);
+  EXPECT_EQ(FView.button, texts::kStartBtnInstall);
+  EXPECT_TRUE(FView.shield);
+  EXPECT_EQ(FFlow.SetupState, kStateStartForm);
 }
 
 TEST_F(StartFormTest, CustomChoiceShowsTheNoticeAndDropsTheShieldAndDefaultReversesIt) {
   Choose(true);
-  EXPECT_TRUE(view_.notice);
-  EXPECT_EQ(view_.button, texts::kStartBtnContinue);
-  EXPECT_FALSE(view_.shield);
+  EXPECT_TRUE(FView.notice);
+  EXPECT_EQ(FView.button, texts::kStartBtnContinue);
+  EXPECT_FALSE(FView.shield);
   Choose(false);
-  EXPECT_FALSE(view_.notice);
-  EXPECT_EQ(view_.button, texts::kStartBtnInstall);
-  EXPECT_TRUE(view_.shield);
-  EXPECT_EQ(flow_.SetupState, kStateStartForm);
-  EXPECT_EQ(view_.accepted, 0);
+  EXPECT_FALSE(FView.notice);
+  EXPECT_EQ(FView.button, texts::kStartBtnInstall);
+  EXPECT_TRUE(FView.shield);
+  EXPECT_EQ(FFlow.SetupState, kStateStartForm);
+  EXPECT_EQ(FView.accepted, 0);
 }
 
 TEST_F(StartFormTest, InstallLeavesTheChoiceAndEveryOtherCloseQuits) {
@@ -87,15 +87,15 @@ TEST_F(StartFormTest, InstallLeavesTheChoiceAndEveryOtherCloseQuits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    flow_.SetupState = kStateStartForm;
-    view_.accepted = 0;
+    FFlow.SetupState = kStateStartForm;
+    FView.accepted = 0;
     Choose(c.custom);
-    if (c.install) form_.Btn_InstallClick();
+    if (c.install) FForm.Btn_InstallClick();
     bool can_close = false;
-    form_.FormCloseQuery(can_close);
+    FForm.FormCloseQuery(can_close);
     EXPECT_TRUE(can_close);
-    EXPECT_EQ(int{flow_.SetupState}, int{c.state});
-    EXPECT_EQ(view_.accepted, c.install ? 1 : 0);
+    EXPECT_EQ(int{FFlow.SetupState}, int{c.state});
+    EXPECT_EQ(FView.accepted, c.install ? 1 : 0);
   }
 }
 

@@ -22,8 +22,8 @@
 namespace zarvo::setup {
 namespace {
 
-using std::chrono::milliseconds;
 using fakes::FakeServiceManager;
+using std::chrono::milliseconds;
 
 const std::string kSettingsPath = fakes::kServiceSettingsKey;
 const uint8_t kServiceBytes[] = {0x7F, 'E', 'L', 'F', 9};
@@ -39,8 +39,8 @@ std::vector<std::string> Lines(const std::string& text) {
 class UnattendedInstallTest : public ::testing::Test {
  public:
   UnattendedInstallTest() {
-    folder_ = root_.path() + "/setup";
-    root_.WriteFile("setup/ZarvoCallerID.reg",
+    FFolder = FRoot.path() + "/setup";
+    FRoot.WriteFile("setup/ZarvoCallerID.reg",
                     "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\" +
                         kSettingsPath + "]\n\"Port\"=dword:00001f90\n");
     SetResources(true);
@@ -49,50 +49,50 @@ class UnattendedInstallTest : public ::testing::Test {
     std::vector<platform::EmbeddedResource> table = {
         {"Service", kServiceBytes, kServiceBytes + sizeof kServiceBytes}};
     if (with_dll) table.push_back({"Dll", kDllBytes, kDllBytes + sizeof kDllBytes});
-    resources_ = platform::ResourcesFromTable(table);
+    FResources = platform::ResourcesFromTable(table);
   }
   int Run(const std::vector<std::string>& args) {
     return RunUnattendedInstall(
-        args, {registry_, *manager_, *resources_, clock_, desktop_, folder_, out_, err_});
+        args, {FRegistry, *FManager, *FResources, FClock, FDesktop, FFolder, FOut, FErr});
   }
   std::optional<uint32_t> StoredPort() {
-    const auto value = registry_.Get(kSettingsPath, "Port");
+    const auto value = FRegistry.Get(kSettingsPath, "Port");
     if (!value || value->data.size() != 4) return std::nullopt;
     return value->data[0] | value->data[1] << 8 | value->data[2] << 16 | value->data[3] << 24;
   }
 
-  fakes::TempRoot root_;
-  std::string folder_;
-  fakes::MemoryRegistry registry_;
-  std::unique_ptr<FakeServiceManager> manager_ = std::make_unique<FakeServiceManager>();
-  std::unique_ptr<platform::ProgramResources> resources_;
-  fakes::FakeClock clock_;
-  fakes::FakeDesktop desktop_;
-  std::ostringstream out_;
-  std::ostringstream err_;
+  fakes::TempRoot FRoot;
+  std::string FFolder;
+  fakes::MemoryRegistry FRegistry;
+  std::unique_ptr<FakeServiceManager> FManager = std::make_unique<FakeServiceManager>();
+  std::unique_ptr<platform::ProgramResources> FResources;
+  fakes::FakeClock FClock;
+  fakes::FakeDesktop FDesktop;
+  std::ostringstream FOut;
+  std::ostringstream FErr;
 };
 
 TEST_F(UnattendedInstallTest, FirstInstallPrintsEveryStatusLineAndSucceeds) {
-  desktop_.windows = {{"TFrmLog", 4242}, {"TFrmLogX", 77}, {"TFrmLog", 0}};
+  FDesktop.windows = {{"TFrmLog", 4242}, {"TFrmLogX", 77}, {"TFrmLog", 0}};
   EXPECT_EQ(Run({"s", "x"}), 0);
-  EXPECT_EQ(Lines(out_.str()), (std::vector<std::string>{
+  EXPECT_EQ(Lines(FOut.str()), (std::vector<std::string>{
                                    "Uninstalling ZarvoCallerID service ...",
                                    "Installing service ...", "OpenSCManager Service ...",
                                    "Createing Service ...", "Starting Service ...", "Complete."}));
-  EXPECT_EQ(err_.str(), "");
-  EXPECT_EQ(desktop_.terminated, (std::vector<int64_t>{4242}));
+  EXPECT_EQ(FErr.str(), "");
+  EXPECT_EQ(FDesktop.terminated, (std::vector<int64_t>{4242}));
   EXPECT_EQ(StoredPort(), 8080u);
-  ASSERT_TRUE(manager_->created.has_value());
-  EXPECT_EQ(manager_->created->start_type, platform::ServiceStartType::Automatic);
-  EXPECT_EQ(manager_->service.status.state, platform::ServiceState::Running);
+  ASSERT_TRUE(FManager->created.has_value());
+  EXPECT_EQ(FManager->created->start_type, platform::ServiceStartType::Automatic);
+  EXPECT_EQ(FManager->service.status.state, platform::ServiceState::Running);
   EXPECT_EQ(fakes::TempRoot::ReadFile(
                 platform::JoinPath(platform::WindowsFolder(), platform::ServiceProgramFileName())),
             std::string(kServiceBytes, kServiceBytes + sizeof kServiceBytes));
   EXPECT_TRUE(platform::FileExists(
       platform::JoinPath(platform::SystemFolder(), platform::DeviceLibraryFileName())));
   // The timer's second comes before the sequence's first wait.
-  ASSERT_FALSE(clock_.Sleeps().empty());
-  EXPECT_EQ(clock_.Sleeps().front(), milliseconds(1000));
+  ASSERT_FALSE(FClock.Sleeps().empty());
+  EXPECT_EQ(FClock.Sleeps().front(), milliseconds(1000));
 }
 
 TEST_F(UnattendedInstallTest, FailuresEndWithExitCodeOneAndTheirText) {
@@ -105,25 +105,25 @@ TEST_F(UnattendedInstallTest, FailuresEndWithExitCodeOneAndTheirText) {
       {"service does not start",
        [](UnattendedInstallTest& t) {
          // The new service refuses to start.
-         FakeServiceManager& manager = *t.manager_;
+         FakeServiceManager& manager = *t.FManager;
          manager.on_call = [&manager](const std::string& call) {
            if (call == "Start") manager.service.start_error = platform::kErrorServiceRequestTimeout;
          };
        },
        "Error in StartService Service", ""},
       {"service cannot be created",
-       [](UnattendedInstallTest& t) { t.manager_->create_error = platform::kErrorAccessDenied; },
+       [](UnattendedInstallTest& t) { t.FManager->create_error = platform::kErrorAccessDenied; },
        "Error in Create Service CallerID_Service", ""},
       {"manager refuses the connection",
-       [](UnattendedInstallTest& t) { t.manager_->open_error = platform::kErrorAccessDenied; },
+       [](UnattendedInstallTest& t) { t.FManager->open_error = platform::kErrorAccessDenied; },
        "Failed to OpenSCManager in Uninstalling CallerID_Service",
        platform::ServiceErrorMessage(platform::kErrorAccessDenied)},
       {"old service never stops",
        [](UnattendedInstallTest& t) {
-         t.manager_->service.installed = true;
-         t.manager_->service.name = kServiceName;
-         t.manager_->service.status.state = platform::ServiceState::Running;
-         t.manager_->service.on_query = FakeServiceManager::NeverStops();
+         t.FManager->service.installed = true;
+         t.FManager->service.name = kServiceName;
+         t.FManager->service.status.state = platform::ServiceState::Running;
+         t.FManager->service.on_query = FakeServiceManager::NeverStops();
        },
        "Error in Uninstalling service", ""},
       {"device library missing from the resources",
@@ -132,47 +132,48 @@ TEST_F(UnattendedInstallTest, FailuresEndWithExitCodeOneAndTheirText) {
   };
   for (const auto& c : cases) {
     fakes::TempRoot root;  // each case starts from an empty machine
-    manager_ = std::make_unique<FakeServiceManager>();
+    FManager = std::make_unique<FakeServiceManager>();
     SetResources(true);
-    out_.str("");
-    err_.str("");
+    FOut.str("");
+    FErr.str("");
     c.arrange(*this);
     EXPECT_EQ(Run({"S", "x"}), 1) << c.name;
-    const auto lines = Lines(out_.str());
+    const auto lines = Lines(FOut.str());
     ASSERT_FALSE(lines.empty()) << c.name;
     EXPECT_EQ(lines.back(), c.last_status) << c.name;
     if (c.error_text.empty())
-      EXPECT_EQ(err_.str(), "") << c.name;
+      EXPECT_EQ(FErr.str(), "") << c.name;
     else
-      EXPECT_NE(err_.str().find(c.error_text), std::string::npos) << c.name << ": " << err_.str();
+      EXPECT_NE(FErr.str().find(c.error_text), std::string::npos) << c.name << ": " << FErr.str();
   }
 }
 
 TEST_F(UnattendedInstallTest, NoSettingsFileStillInstalls) {
-  folder_ = root_.path() + "/elsewhere";
+  FFolder = FRoot.path() + "/elsewhere";
   EXPECT_EQ(Run({"S", "x"}), 0);
   EXPECT_EQ(StoredPort(), std::nullopt);
-  EXPECT_EQ(Lines(out_.str()).back(), "Complete.");
+  EXPECT_EQ(Lines(FOut.str()).back(), "Complete.");
 }
 
 TEST_F(UnattendedInstallTest, FailedWindowEnumerationIsReportedAndTheInstallGoesOn) {
-  desktop_.enumerates = false;
+  FDesktop.enumerates = false;
   EXPECT_EQ(Run({"S", "x"}), 0);
-  EXPECT_EQ(err_.str(), std::string(kWindowHookError) + "\n");
-  EXPECT_EQ(Lines(out_.str()).back(), "Complete.");
+  EXPECT_EQ(FErr.str(), std::string(kWindowHookError) + "\n");
+  EXPECT_EQ(Lines(FOut.str()).back(), "Complete.");
 }
 
 TEST_F(UnattendedInstallTest, WithoutTheSwitchNothingIsTouched) {
-  desktop_.windows = {{"TFrmLog", 4242}};
+  FDesktop.windows = {{"TFrmLog", 4242}};
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"S"}, {"x", "S"}}) {
-    err_.str("");
+    FErr.str("");
     EXPECT_EQ(Run(args), 1);
-    EXPECT_NE(err_.str().find("no display"), std::string::npos);
+    EXPECT_NE(FErr.str().find("no display"), std::string::npos);
   }
-  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(FOut.str(), "");
   EXPECT_EQ(StoredPort(), std::nullopt);
-  EXPECT_TRUE(manager_->calls.empty());
-  EXPECT_TRUE(desktop_.terminated.empty()) << "no log viewer is ended for an install that cannot run";
+  EXPECT_TRUE(FManager->calls.empty());
+  EXPECT_TRUE(FDesktop.terminated.empty())
+      << "no log viewer is ended for an install that cannot run";
 }
 
 }  // namespace

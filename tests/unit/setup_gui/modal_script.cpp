@@ -35,14 +35,14 @@ int KeyOf(QChar c) {
 }  // namespace
 
 ModalScript::ModalScript() {
-  connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-  timer_.start(kPollIntervalMs);
+  connect(&FTimer, &QTimer::timeout, this, [this] { Poll(); });
+  FTimer.start(kPollIntervalMs);
 }
 
 ModalScript::~ModalScript() = default;
 
 ModalScript& ModalScript::Then(Step step) {
-  steps_.push_back(std::move(step));
+  FSteps.push_back(std::move(step));
   return *this;
 }
 
@@ -50,40 +50,40 @@ ModalScript& ModalScript::AnswerMessage() {
   return Then([this](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box == nullptr) {
-      unexpected_ << "expected a message box, got " + QString(modal->metaObject()->className());
+      FUnexpected << "expected a message box, got " + QString(modal->metaObject()->className());
       modal->close();
       return;
     }
-    messages_ << box->text();
-    kinds_ << IconName(box->icon());
+    FMessages << box->text();
+    FKinds << IconName(box->icon());
     box->button(QMessageBox::Ok)->click();
   });
 }
 
 void ModalScript::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
-  if (modal == nullptr || !modal->isVisible() || modal == handled_) return;
-  handled_ = modal;
+  if (modal == nullptr || !modal->isVisible() || modal == FHandled) return;
+  FHandled = modal;
   // A dialog kept for reuse (the save dialog) is a new window each time it
   // is shown again.
   modal->installEventFilter(this);
-  if (steps_.empty()) {
+  if (FSteps.empty()) {
     const auto* box = qobject_cast<QMessageBox*>(modal);
-    unexpected_ << QString(modal->metaObject()->className()) + ": " +
+    FUnexpected << QString(modal->metaObject()->className()) + ": " +
                        (box != nullptr ? box->text() : modal->windowTitle());
     modal->close();
     return;
   }
   // Run outside the poll, so that a step may itself open a modal window
   // (a Test Port click) and the poll still sees it.
-  QTimer::singleShot(0, modal, [step = std::move(steps_.front()), modal] { step(modal); });
-  steps_.pop_front();
+  QTimer::singleShot(0, modal, [step = std::move(FSteps.front()), modal] { step(modal); });
+  FSteps.pop_front();
 }
 
 bool ModalScript::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Hide && watched == handled_) {
+  if (event->type() == QEvent::Hide && watched == FHandled) {
     watched->removeEventFilter(this);
-    handled_ = nullptr;
+    FHandled = nullptr;
   }
   return QObject::eventFilter(watched, event);
 }

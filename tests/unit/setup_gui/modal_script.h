@@ -45,13 +45,13 @@ class ModalScript : public QObject {
   // Messages() and presses OK.
   ModalScript& AnswerMessage();
 
-  bool Done() const { return steps_.empty(); }
+  bool Done() const { return FSteps.empty(); }
   // The texts of the message boxes answered so far, in order.
-  const QStringList& Messages() const { return messages_; }
+  const QStringList& Messages() const { return FMessages; }
   // Modal windows that came when no step was left.
-  const QStringList& Unexpected() const { return unexpected_; }
+  const QStringList& Unexpected() const { return FUnexpected; }
   // The icon of each answered message box ("Critical", "NoIcon").
-  const QStringList& MessageKinds() const { return kinds_; }
+  const QStringList& MessageKinds() const { return FKinds; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,12 +59,12 @@ class ModalScript : public QObject {
  private:
   void Poll();
 
-  QTimer timer_;
-  QPointer<QWidget> handled_;
-  std::deque<Step> steps_;
-  QStringList messages_;
-  QStringList kinds_;
-  QStringList unexpected_;
+  QTimer FTimer;
+  QPointer<QWidget> FHandled;
+  std::deque<Step> FSteps;
+  QStringList FMessages;
+  QStringList FKinds;
+  QStringList FUnexpected;
 };
 
 // Sends one key press and release for each character of `text`, with the

@@ -102,34 +102,34 @@ class SettingsFormTest : public QObject {
 
  private slots:
   void init() {
-    root_ = std::make_unique<zarvo::fakes::TempRoot>();
-    folder_ = root_->path() + "/setup";
-    root_->WriteFile("setup/ZarvoCallerID.reg", kSettingsFile);
-    script_ = std::make_unique<guitest::ModalScript>();
+    FRoot = std::make_unique<zarvo::fakes::TempRoot>();
+    FFolder = FRoot->path() + "/setup";
+    FRoot->WriteFile("setup/ZarvoCallerID.reg", kSettingsFile);
+    FScript = std::make_unique<guitest::ModalScript>();
   }
   void cleanup() {
-    QVERIFY2(script_->Unexpected().isEmpty(), qPrintable(script_->Unexpected().join("; ")));
-    form_.reset();
-    flow_.reset();
-    script_.reset();
-    root_.reset();
+    QVERIFY2(FScript->Unexpected().isEmpty(), qPrintable(FScript->Unexpected().join("; ")));
+    FForm.reset();
+    FFlow.reset();
+    FScript.reset();
+    FRoot.reset();
   }
 
   void looksAsDrawn() {
     Show();
-    QCOMPARE(form_->windowTitle(), QString("Orvelle Tamsk Zarvo CallerID Setup"));
-    QCOMPARE(form_->size(), QSize(684, 561));
-    QCOMPARE(form_->minimumSize(), form_->maximumSize());
-    QVERIFY(!form_->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!form_->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-    QCOMPARE(form_->font().pixelSize(), 12);
-    QCOMPARE(form_->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(FForm->windowTitle(), QString("Orvelle Tamsk Zarvo CallerID Setup"));
+    QCOMPARE(FForm->size(), QSize(684, 561));
+    QCOMPARE(FForm->minimumSize(), FForm->maximumSize());
+    QVERIFY(!FForm->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!FForm->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(FForm->font().pixelSize(), 12);
+    QCOMPARE(FForm->layoutDirection(), Qt::LeftToRight);
 
-    QCOMPARE(form_->Lab_Warning->palette().color(QPalette::WindowText), QColor(Qt::red));
-    QCOMPARE(form_->Lab_Warning->font().pixelSize(), 13);
-    QCOMPARE(form_->Lab_Warning->layoutDirection(), Qt::RightToLeft);
-    QVERIFY(form_->Lab_Warning->alignment().testFlag(Qt::AlignHCenter));
-    QVERIFY(QFontMetrics(form_->Lab_Warning->font()).inFontUcs4(0x067E));
+    QCOMPARE(FForm->Lab_Warning->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(FForm->Lab_Warning->font().pixelSize(), 13);
+    QCOMPARE(FForm->Lab_Warning->layoutDirection(), Qt::RightToLeft);
+    QVERIFY(FForm->Lab_Warning->alignment().testFlag(Qt::AlignHCenter));
+    QVERIFY(QFontMetrics(FForm->Lab_Warning->font()).inFontUcs4(0x067E));
 
     // The rows, top to bottom without gaps, in their colours.
     int top = 0;
@@ -138,7 +138,7 @@ class SettingsFormTest : public QObject {
     for (const auto& row : kRows) {
       const QString name = row.name;
       auto* panel = Find<QFrame>("Pnl_" + name);
-      QCOMPARE(panel->parentWidget(), form_->ScrollBox1->widget());
+      QCOMPARE(panel->parentWidget(), FForm->ScrollBox1->widget());
       const int height = row.paragraphs == 1 ? 70 : row.paragraphs == 2 ? 90 : 120;
       QCOMPARE(panel->geometry(), QRect(0, top, 657, height));
       QCOMPARE(panel->palette().color(QPalette::Window), kRowColours[index % 7]);
@@ -158,7 +158,7 @@ class SettingsFormTest : public QObject {
       if (previous != nullptr) {
         // Tab order follows the rows (the file button sits between).
         QWidget* next = guitest::NextTabStop(previous);
-        if (next == form_->Btn__CallHistoryFilePath) next = guitest::NextTabStop(next);
+        if (next == FForm->Btn__CallHistoryFilePath) next = guitest::NextTabStop(next);
         QCOMPARE(next, edit);
       }
       previous = edit;
@@ -175,64 +175,64 @@ class SettingsFormTest : public QObject {
       top += height;
       ++index;
     }
-    QCOMPARE(form_->Pnl_Empty->geometry(), QRect(0, top, 657, 30));
-    QCOMPARE(form_->Pnl_Empty->palette().color(QPalette::Window), QColor(Qt::white));
-    QCOMPARE(form_->ScrollBox1->widget()->palette().color(QPalette::Window), QColor(Qt::white));
-    QCOMPARE(form_->ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(FForm->Pnl_Empty->geometry(), QRect(0, top, 657, 30));
+    QCOMPARE(FForm->Pnl_Empty->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(FForm->ScrollBox1->widget()->palette().color(QPalette::Window), QColor(Qt::white));
+    QCOMPARE(FForm->ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
-    QCOMPARE(form_->Pnl_Footer->height(), 57);
-    QCOMPARE(form_->Pnl_Footer->geometry().bottom(), 560);
-    for (QPushButton* button : {form_->Btn_Setup, form_->Btn_Back}) {
+    QCOMPARE(FForm->Pnl_Footer->height(), 57);
+    QCOMPARE(FForm->Pnl_Footer->geometry().bottom(), 560);
+    for (QPushButton* button : {FForm->Btn_Setup, FForm->Btn_Back}) {
       QCOMPARE(button->size(), QSize(97, 33));
       QCOMPARE(button->font().pixelSize(), 12);
       QVERIFY(!button->autoDefault());
       QVERIFY(!button->isDefault());
     }
-    QVERIFY(!form_->Btn_Setup->icon().isNull());
-    QCOMPARE(guitest::NextTabStop(previous), form_->Btn_Setup);
-    QCOMPARE(guitest::NextTabStop(form_->Btn_Setup), form_->Btn_Back);
-    QCOMPARE(form_->Btn_TestPort->size(), QSize(22, 21));
-    QCOMPARE(form_->Btn_TestPort->toolTip(), QString::fromUtf8("تست پورت"));
-    QCOMPARE(form_->Btn_TestPort->cursor().shape(), Qt::PointingHandCursor);
-    QVERIFY(!form_->Btn_TestPort->icon().isNull());
-    QCOMPARE(form_->ImageList1.value(0).size(), QSize(20, 20));
+    QVERIFY(!FForm->Btn_Setup->icon().isNull());
+    QCOMPARE(guitest::NextTabStop(previous), FForm->Btn_Setup);
+    QCOMPARE(guitest::NextTabStop(FForm->Btn_Setup), FForm->Btn_Back);
+    QCOMPARE(FForm->Btn_TestPort->size(), QSize(22, 21));
+    QCOMPARE(FForm->Btn_TestPort->toolTip(), QString::fromUtf8("تست پورت"));
+    QCOMPARE(FForm->Btn_TestPort->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(!FForm->Btn_TestPort->icon().isNull());
+    QCOMPARE(FForm->ImageList1.value(0).size(), QSize(20, 20));
     // Both buttons sit at the right end of their boxes.
-    QCOMPARE(form_->Btn_TestPort->geometry().right(), form_->Txt_Port->geometry().right() - 1);
-    QCOMPARE(form_->Btn__CallHistoryFilePath->size(), QSize(25, 21));
-    QCOMPARE(form_->Btn__CallHistoryFilePath->text(), QString("..."));
-    QCOMPARE(form_->Btn__CallHistoryFilePath->geometry().right(),
-             form_->Txt_CallHistoryFilePath->geometry().right() - 1);
-    QCOMPARE(form_->SaveDialog1->nameFilters(), QStringList{"All Files (*)"});
-    QCOMPARE(form_->SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(FForm->Btn_TestPort->geometry().right(), FForm->Txt_Port->geometry().right() - 1);
+    QCOMPARE(FForm->Btn__CallHistoryFilePath->size(), QSize(25, 21));
+    QCOMPARE(FForm->Btn__CallHistoryFilePath->text(), QString("..."));
+    QCOMPARE(FForm->Btn__CallHistoryFilePath->geometry().right(),
+             FForm->Txt_CallHistoryFilePath->geometry().right() - 1);
+    QCOMPARE(FForm->SaveDialog1->nameFilters(), QStringList{"All Files (*)"});
+    QCOMPARE(FForm->SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
   }
 
   void showFillsTheBoxesByName() {
     Show();
-    QCOMPARE(form_->Txt_Port->text(), QString("13647"));
-    QCOMPARE(form_->Txt_CallLogBaseURL->text(), QString("http://127.0.0.1:4800"));
-    QCOMPARE(form_->Txt_CallHistoryCount->text(), QString("200"));
-    QCOMPARE(form_->Txt_StatusLoginPassword->text(), QString("s3cret"));
+    QCOMPARE(FForm->Txt_Port->text(), QString("13647"));
+    QCOMPARE(FForm->Txt_CallLogBaseURL->text(), QString("http://127.0.0.1:4800"));
+    QCOMPARE(FForm->Txt_CallHistoryCount->text(), QString("200"));
+    QCOMPARE(FForm->Txt_StatusLoginPassword->text(), QString("s3cret"));
     // Doubled backslashes stay doubled, as the file reader keeps them.
-    QCOMPARE(form_->Txt_CallHistoryFilePath->text(), QString("C:\\\\Zarvo\\\\history.json"));
-    QCOMPARE(form_->Txt_CallHistoryLoginMethod->text(), QString());
-    QCOMPARE(flow_->CustomSettings->Count(), 20);
-    QVERIFY(script_->Messages().isEmpty());
+    QCOMPARE(FForm->Txt_CallHistoryFilePath->text(), QString("C:\\\\Zarvo\\\\history.json"));
+    QCOMPARE(FForm->Txt_CallHistoryLoginMethod->text(), QString());
+    QCOMPARE(FFlow->CustomSettings->Count(), 20);
+    QVERIFY(FScript->Messages().isEmpty());
   }
 
   void installWritesTheBoxesIntoTheValuesThatExist() {
     Show();
-    form_->Txt_Port->clear();                  // a number row left empty keeps the file's value
-    form_->Txt_CallLogTimeout->setText("12");  // a number row
-    form_->Txt_CallLogBaseURL->clear();        // a text row left empty writes an empty text
-    form_->Txt_StatusLoginMethod->setText("get");
-    form_->Txt_StatusLoginPassword->setText("new secret");
-    form_->Txt_CallHistoryLoginMethod->setText("POST");  // no value in the file: not added
-    QTest::mouseClick(form_->Btn_Setup, Qt::LeftButton);
+    FForm->Txt_Port->clear();                  // a number row left empty keeps the file's value
+    FForm->Txt_CallLogTimeout->setText("12");  // a number row
+    FForm->Txt_CallLogBaseURL->clear();        // a text row left empty writes an empty text
+    FForm->Txt_StatusLoginMethod->setText("get");
+    FForm->Txt_StatusLoginPassword->setText("new secret");
+    FForm->Txt_CallHistoryLoginMethod->setText("POST");  // no value in the file: not added
+    QTest::mouseClick(FForm->Btn_Setup, Qt::LeftButton);
 
-    QCOMPARE(int{flow_->SetupState}, int{kStateCustomInstall});
-    QCOMPARE(form_->result(), int{QDialog::Accepted});
-    QVERIFY(!form_->isVisible());
-    const TRegKeyInfo& settings = *flow_->CustomSettings;
+    QCOMPARE(int{FFlow->SetupState}, int{kStateCustomInstall});
+    QCOMPARE(FForm->result(), int{QDialog::Accepted});
+    QVERIFY(!FForm->isVisible());
+    const TRegKeyInfo& settings = *FFlow->CustomSettings;
     const struct {
       const char* name;
       const char* text;
@@ -259,12 +259,12 @@ class SettingsFormTest : public QObject {
 
   void backDropsTheEdits() {
     Show();
-    form_->Txt_Port->setText("8080");
-    QTest::mouseClick(form_->Btn_Back, Qt::LeftButton);
-    QCOMPARE(int{flow_->SetupState}, int{kStateStartForm});
-    QCOMPARE(form_->result(), int{QDialog::Rejected});
-    QVERIFY(!form_->isVisible());
-    QCOMPARE(flow_->CustomSettings->GetValueByKey("Port"), std::string("13647"));
+    FForm->Txt_Port->setText("8080");
+    QTest::mouseClick(FForm->Btn_Back, Qt::LeftButton);
+    QCOMPARE(int{FFlow->SetupState}, int{kStateStartForm});
+    QCOMPARE(FForm->result(), int{QDialog::Rejected});
+    QVERIFY(!FForm->isVisible());
+    QCOMPARE(FFlow->CustomSettings->GetValueByKey("Port"), std::string("13647"));
   }
 
   void everyOtherCloseQuits_data() {
@@ -276,21 +276,21 @@ class SettingsFormTest : public QObject {
   void everyOtherCloseQuits() {
     QFETCH(QString, how);
     Show();
-    if (how == "close box") form_->close();
-    if (how == "Escape") QTest::keyClick(form_.get(), Qt::Key_Escape);
-    if (how == "Escape in an edit box") QTest::keyClick(form_->Txt_CallLogResource, Qt::Key_Escape);
-    QVERIFY(!form_->isVisible());
-    QCOMPARE(int{flow_->SetupState}, int{kStateQuit});
+    if (how == "close box") FForm->close();
+    if (how == "Escape") QTest::keyClick(FForm.get(), Qt::Key_Escape);
+    if (how == "Escape in an edit box") QTest::keyClick(FForm->Txt_CallLogResource, Qt::Key_Escape);
+    QVERIFY(!FForm->isVisible());
+    QCOMPARE(int{FFlow->SetupState}, int{kStateQuit});
   }
 
   void enterInAnEditBoxPressesNothing() {
     Show();
-    for (QLineEdit* box : {form_->Txt_Port, form_->Txt_CallLogResource}) {
+    for (QLineEdit* box : {FForm->Txt_Port, FForm->Txt_CallLogResource}) {
       QTest::keyClick(box, Qt::Key_Return);
       QTest::keyClick(box, Qt::Key_Enter);
     }
-    QVERIFY(form_->isVisible());
-    QCOMPARE(int{flow_->SetupState}, int{kStateSettingsForm});
+    QVERIFY(FForm->isVisible());
+    QCOMPARE(int{FFlow->SetupState}, int{kStateSettingsForm});
   }
 
   void positiveRule_data() {
@@ -326,30 +326,30 @@ class SettingsFormTest : public QObject {
 
   void portRuleActsAtTheFifthDigit() {
     Show();
-    form_->Txt_Port->clear();
+    FForm->Txt_Port->clear();
     const QStringList after = {"7", "70", "700", "7000", "13647"};
     for (int i = 0; i < after.size(); ++i) {
-      guitest::TypeText(form_->Txt_Port, QString("70000").mid(i, 1));
-      QCOMPARE(form_->Txt_Port->text(), after[i]);
+      guitest::TypeText(FForm->Txt_Port, QString("70000").mid(i, 1));
+      QCOMPARE(FForm->Txt_Port->text(), after[i]);
     }
-    form_->Txt_Port->clear();
-    guitest::TypeText(form_->Txt_Port, "0");
-    QCOMPARE(form_->Txt_Port->text(), QString("13647"));
-    form_->Txt_Port->clear();
-    guitest::TypeText(form_->Txt_Port, "65535");
-    QCOMPARE(form_->Txt_Port->text(), QString("65535"));
+    FForm->Txt_Port->clear();
+    guitest::TypeText(FForm->Txt_Port, "0");
+    QCOMPARE(FForm->Txt_Port->text(), QString("13647"));
+    FForm->Txt_Port->clear();
+    guitest::TypeText(FForm->Txt_Port, "65535");
+    QCOMPARE(FForm->Txt_Port->text(), QString("65535"));
     // Digits only: Persian digits and letters are refused.
-    form_->Txt_Port->clear();
-    guitest::TypeText(form_->Txt_Port, QString::fromUtf8("۱پ8"));
-    QCOMPARE(form_->Txt_Port->text(), QString("8"));
+    FForm->Txt_Port->clear();
+    guitest::TypeText(FForm->Txt_Port, QString::fromUtf8("۱پ8"));
+    QCOMPARE(FForm->Txt_Port->text(), QString("8"));
   }
 
   void textRowsTakePersian() {
     Show();
-    form_->Txt_CallHistoryFilePath->clear();
+    FForm->Txt_CallHistoryFilePath->clear();
     const QString persian = QString::fromUtf8("/داده/تاریخچه تماس.json");
-    guitest::TypeText(form_->Txt_CallHistoryFilePath, persian);
-    QCOMPARE(form_->Txt_CallHistoryFilePath->text(), persian);
+    guitest::TypeText(FForm->Txt_CallHistoryFilePath, persian);
+    QCOMPARE(FForm->Txt_CallHistoryFilePath->text(), persian);
   }
 
   // The URL and login-method rules, checked when the box is left; a
@@ -395,7 +395,7 @@ class SettingsFormTest : public QObject {
     QFETCH(bool, refused);
     QFETCH(QString, message);
     Show();
-    if (refused) script_->AnswerMessage();
+    if (refused) FScript->AnswerMessage();
     LeaveBox(Find<QLineEdit>("Txt_" + box), text, refused, message);
   }
 
@@ -429,46 +429,46 @@ class SettingsFormTest : public QObject {
     Show();
     auto* edit = Find<QLineEdit>("Txt_" + box);
     const bool install = button == "Install";
-    QPushButton* clicked = install ? form_->Btn_Setup : form_->Btn_Back;
+    QPushButton* clicked = install ? FForm->Btn_Setup : FForm->Btn_Back;
     const std::string name = gui::ToUtf8(box);
-    const std::string loaded = flow_->CustomSettings->GetValueByKey(name);
+    const std::string loaded = FFlow->CustomSettings->GetValueByKey(name);
     edit->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
     edit->setText(refused);
 
-    script_->AnswerMessage();
+    FScript->AnswerMessage();
     QTest::mouseClick(clicked, Qt::LeftButton);
-    QTRY_VERIFY(script_->Done());
-    QCOMPARE(script_->Messages(), QStringList{message});
-    QTRY_COMPARE(form_->focusWidget(), static_cast<QWidget*>(edit));
-    QVERIFY(form_->isVisible());
-    QCOMPARE(int{flow_->SetupState}, int{kStateSettingsForm});
-    QCOMPARE(flow_->CustomSettings->GetValueByKey(name), loaded);
+    QTRY_VERIFY(FScript->Done());
+    QCOMPARE(FScript->Messages(), QStringList{message});
+    QTRY_COMPARE(FForm->focusWidget(), static_cast<QWidget*>(edit));
+    QVERIFY(FForm->isVisible());
+    QCOMPARE(int{FFlow->SetupState}, int{kStateSettingsForm});
+    QCOMPARE(FFlow->CustomSettings->GetValueByKey(name), loaded);
     QCOMPARE(edit->text(), refused);
 
     edit->setText(passing);
     QTest::mouseClick(clicked, Qt::LeftButton);
-    QTRY_VERIFY(!form_->isVisible());
-    QCOMPARE(script_->Messages().size(), 1);
-    QCOMPARE(int{flow_->SetupState}, int{install ? kStateCustomInstall : kStateStartForm});
+    QTRY_VERIFY(!FForm->isVisible());
+    QCOMPARE(FScript->Messages().size(), 1);
+    QCOMPARE(int{FFlow->SetupState}, int{install ? kStateCustomInstall : kStateStartForm});
     // The one row without a value in the file is not written either way.
-    if (install && flow_->CustomSettings->FindValueByName(name) >= 0)
-      QCOMPARE(flow_->CustomSettings->GetValueByKey(name), gui::ToUtf8(passing));
+    if (install && FFlow->CustomSettings->FindValueByName(name) >= 0)
+      QCOMPARE(FFlow->CustomSettings->GetValueByKey(name), gui::ToUtf8(passing));
   }
 
   // Install pressed from the keyboard or by the program takes no focus;
   // closing the form still leaves the box, so its check runs first.
   void installWithoutFocusChangeChecksTheFocusedBox() {
     Show();
-    form_->Txt_StatusLoginMethod->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form_->Txt_StatusLoginMethod));
-    form_->Txt_StatusLoginMethod->setText("PUT");
-    script_->AnswerMessage();
-    form_->Btn_Setup->click();
-    QTRY_VERIFY(script_->Done());
-    QVERIFY(form_->isVisible());
-    QCOMPARE(int{flow_->SetupState}, int{kStateSettingsForm});
-    QCOMPARE(flow_->CustomSettings->GetValueByKey("StatusLoginMethod"), std::string("POST"));
+    FForm->Txt_StatusLoginMethod->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(FForm->Txt_StatusLoginMethod));
+    FForm->Txt_StatusLoginMethod->setText("PUT");
+    FScript->AnswerMessage();
+    FForm->Btn_Setup->click();
+    QTRY_VERIFY(FScript->Done());
+    QVERIFY(FForm->isVisible());
+    QCOMPARE(int{FFlow->SetupState}, int{kStateSettingsForm});
+    QCOMPARE(FFlow->CustomSettings->GetValueByKey("StatusLoginMethod"), std::string("POST"));
   }
 
   void testPortAnswers_data() {
@@ -477,7 +477,7 @@ class SettingsFormTest : public QObject {
     QTest::newRow("empty") << ""
                            << kRle +
                                   QString::fromUtf8("لطفا مقدار صحیحی برای شماره پورت وارد کنید");
-    const QString taken = QString::number(listener_port_);
+    const QString taken = QString::number(FListenerPort);
     QTest::newRow("taken") << taken
                            << kRle + QString::fromUtf8("متاسفانه پورت شماره ") + taken +
                                   QString::fromUtf8(
@@ -491,30 +491,30 @@ class SettingsFormTest : public QObject {
     QFETCH(QString, port);
     QFETCH(QString, message);
     Show();
-    form_->Txt_Port->setText(port);
-    form_->Txt_CallLogResource->setFocus();
-    script_->AnswerMessage();
-    QTest::mouseClick(form_->Btn_TestPort, Qt::LeftButton);
-    QTRY_VERIFY(script_->Done());
-    QCOMPARE(script_->Messages(), QStringList{message});
-    QTRY_COMPARE(form_->focusWidget(), static_cast<QWidget*>(form_->Txt_Port));
-    QCOMPARE(form_->Txt_Port->text(), port);
+    FForm->Txt_Port->setText(port);
+    FForm->Txt_CallLogResource->setFocus();
+    FScript->AnswerMessage();
+    QTest::mouseClick(FForm->Btn_TestPort, Qt::LeftButton);
+    QTRY_VERIFY(FScript->Done());
+    QCOMPARE(FScript->Messages(), QStringList{message});
+    QTRY_COMPARE(FForm->focusWidget(), static_cast<QWidget*>(FForm->Txt_Port));
+    QCOMPARE(FForm->Txt_Port->text(), port);
   }
 
   void filePickerSetsThePathOrNothing() {
     Show();
-    const QString chosen = QString::fromStdString(root_->path()) + "/history/calls.json";
-    QDir().mkpath(QString::fromStdString(root_->path()) + "/history");
-    script_->Then([](QWidget* modal) {
+    const QString chosen = QString::fromStdString(FRoot->path()) + "/history/calls.json";
+    QDir().mkpath(QString::fromStdString(FRoot->path()) + "/history");
+    FScript->Then([](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       QVERIFY(dialog != nullptr);
       dialog->reject();
     });
-    QTest::mouseClick(form_->Btn__CallHistoryFilePath, Qt::LeftButton);
-    QTRY_VERIFY(script_->Done());
-    QCOMPARE(form_->Txt_CallHistoryFilePath->text(), QString("C:\\\\Zarvo\\\\history.json"));
+    QTest::mouseClick(FForm->Btn__CallHistoryFilePath, Qt::LeftButton);
+    QTRY_VERIFY(FScript->Done());
+    QCOMPARE(FForm->Txt_CallHistoryFilePath->text(), QString("C:\\\\Zarvo\\\\history.json"));
 
-    script_->Then([chosen](QWidget* modal) {
+    FScript->Then([chosen](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       QVERIFY(dialog != nullptr);
       // As a user does: type the full name into the name box and confirm.
@@ -523,48 +523,48 @@ class SettingsFormTest : public QObject {
       name->setText(chosen);
       static_cast<QDialog*>(dialog)->accept();
     });
-    QTest::mouseClick(form_->Btn__CallHistoryFilePath, Qt::LeftButton);
-    QTRY_VERIFY(script_->Done());
-    QCOMPARE(form_->Txt_CallHistoryFilePath->text(), QDir::toNativeSeparators(chosen));
+    QTest::mouseClick(FForm->Btn__CallHistoryFilePath, Qt::LeftButton);
+    QTRY_VERIFY(FScript->Done());
+    QCOMPARE(FForm->Txt_CallHistoryFilePath->text(), QDir::toNativeSeparators(chosen));
   }
 
   void withoutASettingsFileTheBoxesStayEmpty() {
-    QFile::remove(QString::fromStdString(folder_ + "/ZarvoCallerID.reg"));
-    script_->AnswerMessage();
+    QFile::remove(QString::fromStdString(FFolder + "/ZarvoCallerID.reg"));
+    FScript->AnswerMessage();
     Show();
-    QTRY_VERIFY(script_->Done());
-    QCOMPARE(script_->Messages(), QStringList{"Reg File Can not be found"});
+    QTRY_VERIFY(FScript->Done());
+    QCOMPARE(FScript->Messages(), QStringList{"Reg File Can not be found"});
     for (const auto& row : kRows)
       QCOMPARE(Find<QLineEdit>(QString("Txt_") + row.name)->text(), QString());
-    form_->Txt_Port->setText("8080");
-    QTest::mouseClick(form_->Btn_Setup, Qt::LeftButton);
-    QCOMPARE(int{flow_->SetupState}, int{kStateCustomInstall});
-    QCOMPARE(flow_->CustomSettings->Count(), 0);
+    FForm->Txt_Port->setText("8080");
+    QTest::mouseClick(FForm->Btn_Setup, Qt::LeftButton);
+    QCOMPARE(int{FFlow->SetupState}, int{kStateCustomInstall});
+    QCOMPARE(FFlow->CustomSettings->Count(), 0);
   }
 
   void screenshots() {
     Show();
-    QVERIFY(form_->grab().save(guitest::ScreenshotPath("settings_form.png")));
-    QScrollBar* bar = form_->ScrollBox1->verticalScrollBar();
+    QVERIFY(FForm->grab().save(guitest::ScreenshotPath("settings_form.png")));
+    QScrollBar* bar = FForm->ScrollBox1->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
-    QVERIFY(form_->grab().save(guitest::ScreenshotPath("settings_form_middle.png")));
+    QVERIFY(FForm->grab().save(guitest::ScreenshotPath("settings_form_middle.png")));
     bar->setValue(bar->maximum());
-    QVERIFY(form_->grab().save(guitest::ScreenshotPath("settings_form_bottom.png")));
+    QVERIFY(FForm->grab().save(guitest::ScreenshotPath("settings_form_bottom.png")));
   }
 
  private:
   void Show() {
-    flow_ = std::make_unique<TSetupFlow>(forms_, registry_, folder_);
-    flow_->SetupState = kStateSettingsForm;
-    form_ = std::make_unique<TForm1>(*flow_);
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    FFlow = std::make_unique<TSetupFlow>(FForms, FRegistry, FFolder);
+    FFlow->SetupState = kStateSettingsForm;
+    FForm = std::make_unique<TForm1>(*FFlow);
+    FForm->show();
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
   }
 
   template <typename T>
   T* Find(const QString& name) {
-    T* widget = form_->findChild<T*>(name);
+    T* widget = FForm->findChild<T*>(name);
     if (widget == nullptr) qFatal("no %s", qPrintable(name));
     return widget;
   }
@@ -577,28 +577,28 @@ class SettingsFormTest : public QObject {
     box->setText(text);
     QTest::keyClick(box, Qt::Key_Tab);
     if (refused) {
-      QTRY_VERIFY(script_->Done());
-      QCOMPARE(script_->Messages(), QStringList{message});
-      QTRY_COMPARE(form_->focusWidget(), static_cast<QWidget*>(box));
+      QTRY_VERIFY(FScript->Done());
+      QCOMPARE(FScript->Messages(), QStringList{message});
+      QTRY_COMPARE(FForm->focusWidget(), static_cast<QWidget*>(box));
     } else {
       QTest::qWait(50);
-      QVERIFY(script_->Messages().isEmpty());
-      QVERIFY(form_->focusWidget() != box);
+      QVERIFY(FScript->Messages().isEmpty());
+      QVERIFY(FForm->focusWidget() != box);
     }
     QCOMPARE(box->text(), text);
   }
 
-  guitest::NoForms forms_;
-  zarvo::fakes::MemoryRegistry registry_;
-  std::unique_ptr<zarvo::fakes::TempRoot> root_;
-  std::string folder_;
-  std::unique_ptr<guitest::ModalScript> script_;
-  std::unique_ptr<TSetupFlow> flow_;
-  std::unique_ptr<TForm1> form_;
+  guitest::NoForms FForms;
+  zarvo::fakes::MemoryRegistry FRegistry;
+  std::unique_ptr<zarvo::fakes::TempRoot> FRoot;
+  std::string FFolder;
+  std::unique_ptr<guitest::ModalScript> FScript;
+  std::unique_ptr<TSetupFlow> FFlow;
+  std::unique_ptr<TForm1> FForm;
   // A program listening on a loopback port, for the "taken" answer.
-  net::io_context io_;
-  net::ip::tcp::acceptor listener_{io_, {net::ip::make_address("127.0.0.1"), 0}};
-  uint16_t listener_port_ = listener_.local_endpoint().port();
+  net::io_context FIo;
+  net::ip::tcp::acceptor FListener{FIo, {net::ip::make_address("127.0.0.1"), 0}};
+  uint16_t FListenerPort = FListener.local_endpoint().port();
 };
 
 }  // namespace zarvo::setup

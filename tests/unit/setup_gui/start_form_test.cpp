@@ -35,55 +35,55 @@ class StartFormTest : public QObject {
 
  private slots:
   void init() {
-    flow_ = std::make_unique<TSetupFlow>(forms_, registry_, "");
-    form_ = std::make_unique<TForm2>(*flow_);
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    FFlow = std::make_unique<TSetupFlow>(FForms, FRegistry, "");
+    FForm = std::make_unique<TForm2>(*FFlow);
+    FForm->show();
+    FForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
   }
   void cleanup() {
-    form_.reset();
-    flow_.reset();
+    FForm.reset();
+    FFlow.reset();
   }
 
   void looksAsDrawn() {
-    QCOMPARE(form_->windowTitle(), QString("Orvelle Tamsk Zarvo CallerID Setup"));
-    QCOMPARE(form_->size(), QSize(684, 561));
-    QCOMPARE(form_->minimumSize(), form_->maximumSize());
-    const Qt::WindowFlags flags = form_->windowFlags();
+    QCOMPARE(FForm->windowTitle(), QString("Orvelle Tamsk Zarvo CallerID Setup"));
+    QCOMPARE(FForm->size(), QSize(684, 561));
+    QCOMPARE(FForm->minimumSize(), FForm->maximumSize());
+    const Qt::WindowFlags flags = FForm->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 
-    QVERIFY(form_->Rbtn_Default->isChecked());
-    QVERIFY(!form_->Rbtn_Custom->isChecked());
-    QVERIFY(form_->Lab_Notice->isHidden());
-    QCOMPARE(form_->Btn_Install->text(), kInstall);
-    QVERIFY(!form_->Btn_Install->icon().isNull());
-    QCOMPARE(form_->Rbtn_Default->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(form_->LinkLabel1->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(form_->LinkLabel1->palette().color(QPalette::WindowText), QColor(0, 0, 128));
-    QCOMPARE(form_->Lab_Notice->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QVERIFY(FForm->Rbtn_Default->isChecked());
+    QVERIFY(!FForm->Rbtn_Custom->isChecked());
+    QVERIFY(FForm->Lab_Notice->isHidden());
+    QCOMPARE(FForm->Btn_Install->text(), kInstall);
+    QVERIFY(!FForm->Btn_Install->icon().isNull());
+    QCOMPARE(FForm->Rbtn_Default->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(FForm->LinkLabel1->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(FForm->LinkLabel1->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    QCOMPARE(FForm->Lab_Notice->palette().color(QPalette::WindowText), QColor(Qt::red));
 
     // The panel at the top left holds the logo and its texts; the banner
     // runs along the bottom.
-    QCOMPARE(form_->Panel1->geometry(), QRect(0, 0, 305, 271));
-    QCOMPARE(form_->Panel1->palette().color(QPalette::Window), QColor(Qt::white));
-    for (QWidget* w : {static_cast<QWidget*>(form_->Image2), static_cast<QWidget*>(form_->Label2),
-                       static_cast<QWidget*>(form_->Label3), static_cast<QWidget*>(form_->Label5),
-                       static_cast<QWidget*>(form_->LinkLabel1)})
-      QCOMPARE(w->parentWidget(), form_->Panel1);
-    QCOMPARE(form_->Image2->size(), QSize(105, 105));
-    QCOMPARE(form_->Image1->geometry(), QRect(0, 271, 684, 290));
-    QVERIFY(!form_->Image1->pixmap().isNull());
-    QVERIFY(!form_->Image2->pixmap().isNull());
+    QCOMPARE(FForm->Panel1->geometry(), QRect(0, 0, 305, 271));
+    QCOMPARE(FForm->Panel1->palette().color(QPalette::Window), QColor(Qt::white));
+    for (QWidget* w : {static_cast<QWidget*>(FForm->Image2), static_cast<QWidget*>(FForm->Label2),
+                       static_cast<QWidget*>(FForm->Label3), static_cast<QWidget*>(FForm->Label5),
+                       static_cast<QWidget*>(FForm->LinkLabel1)})
+      QCOMPARE(w->parentWidget(), FForm->Panel1);
+    QCOMPARE(FForm->Image2->size(), QSize(105, 105));
+    QCOMPARE(FForm->Image1->geometry(), QRect(0, 271, 684, 290));
+    QVERIFY(!FForm->Image1->pixmap().isNull());
+    QVERIFY(!FForm->Image2->pixmap().isNull());
 
     // Fonts by pixel height, with Persian letters whatever font stands in.
     const struct {
       QWidget* widget;
       int pixels;
-    } fonts[] = {{form_.get(), 12},   {form_->Label1, 12}, {form_->Lab_Notice, 9},
-                 {form_->Label2, 11}, {form_->Label3, 11}, {form_->Rbtn_Custom, 12}};
+    } fonts[] = {{FForm.get(), 12},   {FForm->Label1, 12}, {FForm->Lab_Notice, 9},
+                 {FForm->Label2, 11}, {FForm->Label3, 11}, {FForm->Rbtn_Custom, 12}};
     for (const auto& f : fonts) {
       QCOMPARE(f.widget->font().pixelSize(), f.pixels);
       QVERIFY2(HasPersianGlyphs(f.widget->font()),
@@ -92,39 +92,39 @@ class StartFormTest : public QObject {
 
     // Right to left by direction and alignment; the form itself is not
     // mirrored.
-    QCOMPARE(form_->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(FForm->layoutDirection(), Qt::LeftToRight);
     for (QLabel* label :
-         {form_->Label1, form_->Lab_Notice, form_->Label2, form_->Label3, form_->Label5}) {
+         {FForm->Label1, FForm->Lab_Notice, FForm->Label2, FForm->Label3, FForm->Label5}) {
       QCOMPARE(label->layoutDirection(), Qt::RightToLeft);
       QVERIFY(guitest::RightAligned(label));
     }
-    QCOMPARE(form_->Rbtn_Default->layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(FForm->Rbtn_Default->layoutDirection(), Qt::RightToLeft);
 
     // Tab order, and no default button for Enter to press.
-    QCOMPARE(form_->focusWidget(), form_->Rbtn_Default);
+    QCOMPARE(FForm->focusWidget(), FForm->Rbtn_Default);
     // The two choices are one stop (Tab reaches the chosen one, the arrows
     // move between them), then the button.
-    QCOMPARE(form_->Rbtn_Default->nextInFocusChain(), form_->Rbtn_Custom);
-    QCOMPARE(guitest::NextTabStop(form_->Rbtn_Default), form_->Btn_Install);
-    QVERIFY(!form_->Btn_Install->autoDefault());
-    QVERIFY(!form_->Btn_Install->isDefault());
+    QCOMPARE(FForm->Rbtn_Default->nextInFocusChain(), FForm->Rbtn_Custom);
+    QCOMPARE(guitest::NextTabStop(FForm->Rbtn_Default), FForm->Btn_Install);
+    QVERIFY(!FForm->Btn_Install->autoDefault());
+    QVERIFY(!FForm->Btn_Install->isDefault());
   }
 
   void customChoiceShowsTheNoticeAndDropsTheShield() {
-    QTest::mouseClick(form_->Rbtn_Custom, Qt::LeftButton);
-    QVERIFY(form_->Rbtn_Custom->isChecked());
-    QVERIFY(form_->Lab_Notice->isVisible());
-    QCOMPARE(form_->Btn_Install->text(), kContinue);
-    QVERIFY(form_->Btn_Install->icon().isNull());
+    QTest::mouseClick(FForm->Rbtn_Custom, Qt::LeftButton);
+    QVERIFY(FForm->Rbtn_Custom->isChecked());
+    QVERIFY(FForm->Lab_Notice->isVisible());
+    QCOMPARE(FForm->Btn_Install->text(), kContinue);
+    QVERIFY(FForm->Btn_Install->icon().isNull());
 
     // Back to the default with the keyboard's arrow, as a user may.
-    form_->Rbtn_Custom->setFocus();
-    QTest::keyClick(form_->Rbtn_Custom, Qt::Key_Up);
-    QVERIFY(form_->Rbtn_Default->isChecked());
-    QVERIFY(form_->Lab_Notice->isHidden());
-    QCOMPARE(form_->Btn_Install->text(), kInstall);
-    QVERIFY(!form_->Btn_Install->icon().isNull());
-    QCOMPARE(flow_->SetupState, kStateStartForm);
+    FForm->Rbtn_Custom->setFocus();
+    QTest::keyClick(FForm->Rbtn_Custom, Qt::Key_Up);
+    QVERIFY(FForm->Rbtn_Default->isChecked());
+    QVERIFY(FForm->Lab_Notice->isHidden());
+    QCOMPARE(FForm->Btn_Install->text(), kInstall);
+    QVERIFY(!FForm->Btn_Install->icon().isNull());
+    QCOMPARE(FFlow->SetupState, kStateStartForm);
   }
 
   void installLeavesTheChoice_data() {
@@ -136,11 +136,11 @@ class StartFormTest : public QObject {
   void installLeavesTheChoice() {
     QFETCH(bool, custom);
     QFETCH(int, state);
-    if (custom) QTest::mouseClick(form_->Rbtn_Custom, Qt::LeftButton);
-    QTest::mouseClick(form_->Btn_Install, Qt::LeftButton);
-    QCOMPARE(int{flow_->SetupState}, state);
-    QCOMPARE(form_->result(), int{QDialog::Accepted});
-    QVERIFY(!form_->isVisible());
+    if (custom) QTest::mouseClick(FForm->Rbtn_Custom, Qt::LeftButton);
+    QTest::mouseClick(FForm->Btn_Install, Qt::LeftButton);
+    QCOMPARE(int{FFlow->SetupState}, state);
+    QCOMPARE(FForm->result(), int{QDialog::Accepted});
+    QVERIFY(!FForm->isVisible());
   }
 
   void everyOtherCloseQuits_data() {
@@ -154,36 +154,36 @@ class StartFormTest : public QObject {
   void everyOtherCloseQuits() {
     QFETCH(QString, how);
     QFETCH(bool, custom);
-    if (custom) QTest::mouseClick(form_->Rbtn_Custom, Qt::LeftButton);
-    if (how == "close box") form_->close();
-    if (how == "Escape") QTest::keyClick(form_.get(), Qt::Key_Escape);
-    if (how == "reject") form_->reject();
-    QVERIFY(!form_->isVisible());
-    QCOMPARE(int{flow_->SetupState}, int{kStateQuit});
-    QCOMPARE(form_->result(), int{QDialog::Rejected});
+    if (custom) QTest::mouseClick(FForm->Rbtn_Custom, Qt::LeftButton);
+    if (how == "close box") FForm->close();
+    if (how == "Escape") QTest::keyClick(FForm.get(), Qt::Key_Escape);
+    if (how == "reject") FForm->reject();
+    QVERIFY(!FForm->isVisible());
+    QCOMPARE(int{FFlow->SetupState}, int{kStateQuit});
+    QCOMPARE(FForm->result(), int{QDialog::Rejected});
   }
 
   void enterDoesNotPressInstall() {
     for (QWidget* target :
-         {static_cast<QWidget*>(form_->Rbtn_Default), static_cast<QWidget*>(form_.get())}) {
+         {static_cast<QWidget*>(FForm->Rbtn_Default), static_cast<QWidget*>(FForm.get())}) {
       QTest::keyClick(target, Qt::Key_Return);
       QTest::keyClick(target, Qt::Key_Enter);
     }
-    QVERIFY(form_->isVisible());
-    QCOMPARE(flow_->SetupState, kStateStartForm);
+    QVERIFY(FForm->isVisible());
+    QCOMPARE(FFlow->SetupState, kStateStartForm);
   }
 
   void screenshots() {
-    QVERIFY(form_->grab().save(guitest::ScreenshotPath("start_form.png")));
-    QTest::mouseClick(form_->Rbtn_Custom, Qt::LeftButton);
-    QVERIFY(form_->grab().save(guitest::ScreenshotPath("start_form_custom.png")));
+    QVERIFY(FForm->grab().save(guitest::ScreenshotPath("start_form.png")));
+    QTest::mouseClick(FForm->Rbtn_Custom, Qt::LeftButton);
+    QVERIFY(FForm->grab().save(guitest::ScreenshotPath("start_form_custom.png")));
   }
 
  private:
-  guitest::NoForms forms_;
-  zarvo::fakes::MemoryRegistry registry_;
-  std::unique_ptr<TSetupFlow> flow_;
-  std::unique_ptr<TForm2> form_;
+  guitest::NoForms FForms;
+  zarvo::fakes::MemoryRegistry FRegistry;
+  std::unique_ptr<TSetupFlow> FFlow;
+  std::unique_ptr<TForm2> FForm;
 };
 
 }  // namespace zarvo::setup

@@ -106,13 +106,13 @@ class NoForms : public TSetupForms {
 
 class Win32FormTest : public ::testing::Test {
  protected:
-  Win32FormTest() { root_.WriteFile("setup/ZarvoCallerID.reg", kSettingsFile); }
+  Win32FormTest() { FRoot.WriteFile("setup/ZarvoCallerID.reg", kSettingsFile); }
 
-  zarvo::fakes::TempRoot root_;
-  NoForms forms_;
-  zarvo::fakes::MemoryRegistry registry_;
-  TSetupFlow flow_{forms_, registry_, root_.path() + "/setup"};
-  MessageBoxAnswerer boxes_;
+  zarvo::fakes::TempRoot FRoot;
+  NoForms FForms;
+  zarvo::fakes::MemoryRegistry FRegistry;
+  TSetupFlow FFlow{FForms, FRegistry, FRoot.path() + "/setup"};
+  MessageBoxAnswerer FBoxes;
 };
 
 // --- TForm2 ---
@@ -120,16 +120,16 @@ class Win32FormTest : public ::testing::Test {
 class StartFormTest : public Win32FormTest {
  protected:
   StartFormTest() {
-    ::ShowWindow(form_.Handle(), SW_SHOW);
+    ::ShowWindow(FForm.Handle(), SW_SHOW);
     Pump();
   }
-  win32::TForm2 form_{flow_};
+  win32::TForm2 FForm{FFlow};
 };
 
 TEST_F(StartFormTest, LooksAsDrawnRightToLeftWithTheNamedFonts) {
-  const HWND form = form_.Handle();
+  const HWND form = FForm.Handle();
   EXPECT_EQ(WindowText(form), forms::kSetupCaption);
-  const int dpi = static_cast<int>(form_.Dpi());
+  const int dpi = static_cast<int>(FForm.Dpi());
   const SIZE client = ClientSize(form);
   EXPECT_EQ(client.cx, ::MulDiv(684, dpi, 96));
   EXPECT_EQ(client.cy, ::MulDiv(561, dpi, 96));
@@ -138,28 +138,28 @@ TEST_F(StartFormTest, LooksAsDrawnRightToLeftWithTheNamedFonts) {
   EXPECT_FALSE(HasStyle(form, WS_MAXIMIZEBOX));
   EXPECT_FALSE(HasStyle(form, WS_THICKFRAME));
 
-  EXPECT_EQ(::SendMessageW(form_.Rbtn_Default, BM_GETCHECK, 0, 0), BST_CHECKED);
-  EXPECT_FALSE(::IsWindowVisible(form_.Lab_Notice));
-  EXPECT_EQ(WindowText(form_.Btn_Install), texts::kStartBtnInstall);
-  EXPECT_TRUE(form_.InstallShowsShield());
-  EXPECT_EQ(WindowText(form_.Label1), texts::kStartLabel1);
-  EXPECT_EQ(WindowText(form_.LinkLabel1), forms::start_form::kWebAddress);
-  for (HWND persian : {form_.Label1, form_.Rbtn_Default, form_.Rbtn_Custom, form_.Lab_Notice,
-                       form_.Btn_Install, form_.Label2, form_.Label5}) {
+  EXPECT_EQ(::SendMessageW(FForm.Rbtn_Default, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_FALSE(::IsWindowVisible(FForm.Lab_Notice));
+  EXPECT_EQ(WindowText(FForm.Btn_Install), texts::kStartBtnInstall);
+  EXPECT_TRUE(FForm.InstallShowsShield());
+  EXPECT_EQ(WindowText(FForm.Label1), texts::kStartLabel1);
+  EXPECT_EQ(WindowText(FForm.LinkLabel1), forms::start_form::kWebAddress);
+  for (HWND persian : {FForm.Label1, FForm.Rbtn_Default, FForm.Rbtn_Custom, FForm.Lab_Notice,
+                       FForm.Btn_Install, FForm.Label2, FForm.Label5}) {
     EXPECT_TRUE(HasExStyle(persian, WS_EX_LAYOUTRTL)) << WindowText(persian);
     EXPECT_FALSE(HasExStyle(persian, WS_EX_RTLREADING)) << WindowText(persian);
   }
   EXPECT_FALSE(HasExStyle(form, WS_EX_LAYOUTRTL));  // the form itself is not mirrored
-  EXPECT_EQ(::GetParent(form_.Image2), form_.Panel1);
-  EXPECT_EQ(::GetParent(form_.Label3), form_.Panel1);
+  EXPECT_EQ(::GetParent(FForm.Image2), FForm.Panel1);
+  EXPECT_EQ(::GetParent(FForm.Label3), FForm.Panel1);
 
   const struct {
     HWND control;
     const wchar_t* family;
     int pixels;
-  } fonts[] = {{form, L"Segoe UI", 12},          {form_.Label1, L"Tahoma", 12},
-               {form_.Lab_Notice, L"Tahoma", 9}, {form_.Label2, L"Tahoma", 11},
-               {form_.Label3, L"Tahoma", 11},    {form_.Rbtn_Custom, L"Segoe UI", 12}};
+  } fonts[] = {{form, L"Segoe UI", 12},          {FForm.Label1, L"Tahoma", 12},
+               {FForm.Lab_Notice, L"Tahoma", 9}, {FForm.Label2, L"Tahoma", 11},
+               {FForm.Label3, L"Tahoma", 11},    {FForm.Rbtn_Custom, L"Segoe UI", 12}};
   for (const auto& f : fonts) {
     const LOGFONTW font = FontOf(f.control);
     EXPECT_STREQ(font.lfFaceName, f.family);
@@ -172,23 +172,23 @@ TEST_F(StartFormTest, LooksAsDrawnRightToLeftWithTheNamedFonts) {
   }
 
   // The two choices are one tab stop, then the button.
-  EXPECT_EQ(::GetFocus(), form_.Rbtn_Default);
-  EXPECT_EQ(::GetNextDlgTabItem(form, form_.Rbtn_Default, FALSE), form_.Btn_Install);
+  EXPECT_EQ(::GetFocus(), FForm.Rbtn_Default);
+  EXPECT_EQ(::GetNextDlgTabItem(form, FForm.Rbtn_Default, FALSE), FForm.Btn_Install);
   Screenshot("win32_start_form");
 }
 
 TEST_F(StartFormTest, CustomChoiceShowsTheNoticeAndDropsTheShield) {
-  ::SendMessageW(form_.Rbtn_Custom, BM_CLICK, 0, 0);
-  EXPECT_TRUE(::IsWindowVisible(form_.Lab_Notice));
-  EXPECT_EQ(WindowText(form_.Btn_Install), texts::kStartBtnContinue);
-  EXPECT_FALSE(form_.InstallShowsShield());
+  ::SendMessageW(FForm.Rbtn_Custom, BM_CLICK, 0, 0);
+  EXPECT_TRUE(::IsWindowVisible(FForm.Lab_Notice));
+  EXPECT_EQ(WindowText(FForm.Btn_Install), texts::kStartBtnContinue);
+  EXPECT_FALSE(FForm.InstallShowsShield());
   Screenshot("win32_start_form_custom");
-  ::SendMessageW(form_.Rbtn_Default, BM_CLICK, 0, 0);
-  EXPECT_FALSE(::IsWindowVisible(form_.Lab_Notice));
-  EXPECT_EQ(WindowText(form_.Btn_Install), texts::kStartBtnInstall);
-  EXPECT_TRUE(form_.InstallShowsShield());
-  EXPECT_EQ(flow_.SetupState, kStateStartForm);
-  EXPECT_FALSE(form_.Closed());
+  ::SendMessageW(FForm.Rbtn_Default, BM_CLICK, 0, 0);
+  EXPECT_FALSE(::IsWindowVisible(FForm.Lab_Notice));
+  EXPECT_EQ(WindowText(FForm.Btn_Install), texts::kStartBtnInstall);
+  EXPECT_TRUE(FForm.InstallShowsShield());
+  EXPECT_EQ(FFlow.SetupState, kStateStartForm);
+  EXPECT_FALSE(FForm.Closed());
 }
 
 TEST_F(Win32FormTest, StartFormInstallLeavesTheChoiceAndEveryOtherCloseQuits) {
@@ -204,8 +204,8 @@ TEST_F(Win32FormTest, StartFormInstallLeavesTheChoiceAndEveryOtherCloseQuits) {
                {"Enter", false, kStateStartForm}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.how) + (c.custom ? " after custom" : ""));
-    flow_.SetupState = kStateStartForm;
-    win32::TForm2 form(flow_);
+    FFlow.SetupState = kStateStartForm;
+    win32::TForm2 form(FFlow);
     ::ShowWindow(form.Handle(), SW_SHOW);
     if (c.custom) ::SendMessageW(form.Rbtn_Custom, BM_CLICK, 0, 0);
     const std::string how = c.how;
@@ -221,7 +221,7 @@ TEST_F(Win32FormTest, StartFormInstallLeavesTheChoiceAndEveryOtherCloseQuits) {
       else
         Pump();
     }
-    EXPECT_EQ(int{flow_.SetupState}, int{c.state});
+    EXPECT_EQ(int{FFlow.SetupState}, int{c.state});
     EXPECT_EQ(form.Closed(), c.state != kStateStartForm);
     EXPECT_EQ(form.Accepted(), how == "install");
   }
@@ -232,24 +232,24 @@ TEST_F(Win32FormTest, StartFormInstallLeavesTheChoiceAndEveryOtherCloseQuits) {
 class SettingsFormTest : public Win32FormTest {
  protected:
   SettingsFormTest() {
-    flow_.SetupState = kStateSettingsForm;
-    form_.Show();
+    FFlow.SetupState = kStateSettingsForm;
+    FForm.Show();
     Pump();
   }
-  HWND Box(const char* name) { return form_.Box(name); }
+  HWND Box(const char* name) { return FForm.Box(name); }
 
-  win32::TForm1 form_{flow_};
+  win32::TForm1 FForm{FFlow};
 };
 
 TEST_F(SettingsFormTest, LooksAsDrawnAndLoadsTheBoxesByName) {
-  const HWND form = form_.Handle();
-  const int dpi = static_cast<int>(form_.Dpi());
+  const HWND form = FForm.Handle();
+  const int dpi = static_cast<int>(FForm.Dpi());
   EXPECT_EQ(WindowText(form), forms::kSetupCaption);
   EXPECT_EQ(ClientSize(form).cx, ::MulDiv(684, dpi, 96));
-  EXPECT_EQ(WindowText(form_.Lab_Warning), texts::kSettingsLabWarning);
-  EXPECT_TRUE(HasExStyle(form_.Lab_Warning, WS_EX_LAYOUTRTL));
-  EXPECT_EQ(FontOf(form_.Lab_Warning).lfHeight, -::MulDiv(13, dpi, 96));
-  EXPECT_TRUE(HasStyle(form_.ScrollBox1, WS_VSCROLL));
+  EXPECT_EQ(WindowText(FForm.Lab_Warning), texts::kSettingsLabWarning);
+  EXPECT_TRUE(HasExStyle(FForm.Lab_Warning, WS_EX_LAYOUTRTL));
+  EXPECT_EQ(FontOf(FForm.Lab_Warning).lfHeight, -::MulDiv(13, dpi, 96));
+  EXPECT_TRUE(HasStyle(FForm.ScrollBox1, WS_VSCROLL));
 
   for (const auto& row : forms::settings_form::kRows) {
     SCOPED_TRACE(row.ValueName);
@@ -257,24 +257,24 @@ TEST_F(SettingsFormTest, LooksAsDrawnAndLoadsTheBoxesByName) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(HasStyle(box, ES_NUMBER), row.Input == forms::settings_form::TInput::Number);
     EXPECT_EQ(HasStyle(box, ES_PASSWORD), row.Input == forms::settings_form::TInput::Masked);
-    HWND help = form_.Control(row.HelpLabel);
+    HWND help = FForm.Control(row.HelpLabel);
     EXPECT_EQ(WindowText(help), forms::settings_form::HelpText(row));
     EXPECT_TRUE(HasExStyle(help, WS_EX_LAYOUTRTL));
-    EXPECT_EQ(WindowText(form_.Control(forms::settings_form::NameLabelName(row))),
+    EXPECT_EQ(WindowText(FForm.Control(forms::settings_form::NameLabelName(row))),
               forms::settings_form::NameCaption(row));
   }
   EXPECT_EQ(WindowText(Box("Port")), "13647");
   EXPECT_EQ(WindowText(Box("StatusLoginPassword")), "s3cret");
   EXPECT_EQ(WindowText(Box("CallHistoryFilePath")), "C:\\\\Zarvo\\\\history.json");
   EXPECT_EQ(WindowText(Box("CallHistoryLoginMethod")), "");
-  EXPECT_TRUE(boxes_.Take().empty());
+  EXPECT_TRUE(FBoxes.Take().empty());
 
   // Tab order: the rows top to bottom, the file button after its box,
   // then Install and Back; Test Port takes no focus.
   EXPECT_EQ(::GetFocus(), Box("Port"));
   HWND at = Box("Port");
   for (const std::string& name : forms::settings_form::TabOrder()) {
-    EXPECT_EQ(form_.NameOf(at), name);
+    EXPECT_EQ(FForm.NameOf(at), name);
     at = ::GetNextDlgTabItem(form, at, FALSE);
   }
   EXPECT_EQ(at, Box("Port"));
@@ -282,17 +282,17 @@ TEST_F(SettingsFormTest, LooksAsDrawnAndLoadsTheBoxesByName) {
 }
 
 TEST_F(SettingsFormTest, TheFocusedBoxIsScrolledIntoView) {
-  EXPECT_EQ(form_.ScrollPosition(), 0);
+  EXPECT_EQ(FForm.ScrollPosition(), 0);
   ::SetFocus(Box("CallHistoryPassword"));
-  EXPECT_GT(form_.ScrollPosition(), 0);
+  EXPECT_GT(FForm.ScrollPosition(), 0);
   RECT area, row;
-  ::GetWindowRect(form_.ScrollBox1, &area);
+  ::GetWindowRect(FForm.ScrollBox1, &area);
   ::GetWindowRect(Box("CallHistoryPassword"), &row);
   EXPECT_GE(row.top, area.top);
   EXPECT_LE(row.bottom, area.bottom);
   Screenshot("win32_settings_form_scrolled");
-  ::SendMessageW(form_.ScrollBox1, WM_VSCROLL, SB_TOP, 0);
-  EXPECT_EQ(form_.ScrollPosition(), 0);
+  ::SendMessageW(FForm.ScrollBox1, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(FForm.ScrollPosition(), 0);
 }
 
 TEST_F(SettingsFormTest, TypingRulesActOnEveryKeyReleaseAndBoxesTakeDigitsOnly) {
@@ -319,7 +319,7 @@ TEST_F(SettingsFormTest, LeavingABoxChecksItOnceTheFocusHasMoved) {
     win32::SetWindowTextUtf8(Box(c.box), c.text);
     ::SetFocus(Box("CallLogResource") == Box(c.box) ? Box("Port") : Box("CallLogResource"));
     Pump();
-    const auto messages = boxes_.Take();
+    const auto messages = FBoxes.Take();
     if (c.message == nullptr) {
       EXPECT_TRUE(messages.empty());
     } else {
@@ -335,29 +335,29 @@ TEST_F(SettingsFormTest, LeavingABoxChecksItOnceTheFocusHasMoved) {
 TEST_F(SettingsFormTest, AClickThatLeavesABoxWaitsForItsCheck) {
   ::SetFocus(Box("StatusLoginMethod"));
   win32::SetWindowTextUtf8(Box("StatusLoginMethod"), "PUT");
-  ::SendMessageW(form_.Btn_Setup, BM_CLICK, 0, 0);
+  ::SendMessageW(FForm.Btn_Setup, BM_CLICK, 0, 0);
   Pump();
-  EXPECT_EQ(boxes_.Take(), std::vector<std::string>{kMethodRuleMessage});
+  EXPECT_EQ(FBoxes.Take(), std::vector<std::string>{kMethodRuleMessage});
   EXPECT_EQ(::GetFocus(), Box("StatusLoginMethod"));
-  EXPECT_FALSE(form_.Closed());
-  EXPECT_EQ(flow_.SetupState, kStateSettingsForm);
+  EXPECT_FALSE(FForm.Closed());
+  EXPECT_EQ(FFlow.SetupState, kStateSettingsForm);
 
   win32::SetWindowTextUtf8(Box("StatusLoginMethod"), "get");
-  ::SendMessageW(form_.Btn_Setup, BM_CLICK, 0, 0);
+  ::SendMessageW(FForm.Btn_Setup, BM_CLICK, 0, 0);
   Pump();
-  EXPECT_TRUE(boxes_.Take().empty());
-  EXPECT_TRUE(form_.Closed());
-  EXPECT_EQ(form_.Result(), "OK");
-  EXPECT_EQ(flow_.SetupState, kStateCustomInstall);
+  EXPECT_TRUE(FBoxes.Take().empty());
+  EXPECT_TRUE(FForm.Closed());
+  EXPECT_EQ(FForm.Result(), "OK");
+  EXPECT_EQ(FFlow.SetupState, kStateCustomInstall);
 }
 
 TEST_F(SettingsFormTest, InstallWritesTheBoxesIntoTheValuesThatExist) {
   ::SetWindowTextW(Box("Port"), L"");  // a number row left empty keeps its value
   ::SetWindowTextW(Box("CallLogTimeout"), L"12");
   ::SetWindowTextW(Box("CallHistoryLoginMethod"), L"POST");  // no value in the file
-  ::SendMessageW(form_.Btn_Setup, BM_CLICK, 0, 0);
-  EXPECT_EQ(flow_.SetupState, kStateCustomInstall);
-  const TRegKeyInfo& settings = *flow_.CustomSettings;
+  ::SendMessageW(FForm.Btn_Setup, BM_CLICK, 0, 0);
+  EXPECT_EQ(FFlow.SetupState, kStateCustomInstall);
+  const TRegKeyInfo& settings = *FFlow.CustomSettings;
   EXPECT_EQ(settings.GetValueByKey("Port"), "13647");
   EXPECT_EQ(settings.GetValueByKey("CallLogTimeout"), "12");
   EXPECT_EQ(settings.GetValueByKey("Extra"), "01 AB FF");  // no row: as loaded
@@ -374,8 +374,8 @@ TEST_F(Win32FormTest, SettingsFormBackDropsTheEditsAndEveryOtherCloseQuits) {
                {"Escape in a box", kStateQuit, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    flow_.SetupState = kStateSettingsForm;
-    win32::TForm1 form(flow_);
+    FFlow.SetupState = kStateSettingsForm;
+    win32::TForm1 form(FFlow);
     form.Show();
     win32::SetWindowTextUtf8(form.Box("Port"), "8080");
     const std::string how = c.how;
@@ -386,28 +386,28 @@ TEST_F(Win32FormTest, SettingsFormBackDropsTheEditsAndEveryOtherCloseQuits) {
       form.RunModal();
     }
     EXPECT_TRUE(form.Closed());
-    EXPECT_EQ(int{flow_.SetupState}, int{c.state});
+    EXPECT_EQ(int{FFlow.SetupState}, int{c.state});
     EXPECT_EQ(form.Result(), c.result);
-    EXPECT_EQ(flow_.CustomSettings->GetValueByKey("Port"), "13647");
+    EXPECT_EQ(FFlow.CustomSettings->GetValueByKey("Port"), "13647");
   }
 }
 
 TEST_F(SettingsFormTest, TestPortAndTheFilePicker) {
   ::SetWindowTextW(Box("Port"), L"");
   ::SetFocus(Box("CallLogResource"));
-  ::SendMessageW(form_.Btn_TestPort, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-  ::SendMessageW(form_.Btn_TestPort, WM_LBUTTONUP, 0, 0);
+  ::SendMessageW(FForm.Btn_TestPort, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  ::SendMessageW(FForm.Btn_TestPort, WM_LBUTTONUP, 0, 0);
   Pump();
-  const auto messages = boxes_.Take();
+  const auto messages = FBoxes.Take();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].starts_with("\u202B")) << messages[0];
   EXPECT_EQ(::GetFocus(), Box("Port"));
 
-  form_.SetSaveDialogAnswerForTesting(std::nullopt);
-  ::SendMessageW(form_.Btn__CallHistoryFilePath, BM_CLICK, 0, 0);
+  FForm.SetSaveDialogAnswerForTesting(std::nullopt);
+  ::SendMessageW(FForm.Btn__CallHistoryFilePath, BM_CLICK, 0, 0);
   EXPECT_EQ(WindowText(Box("CallHistoryFilePath")), "C:\\\\Zarvo\\\\history.json");
-  form_.SetSaveDialogAnswerForTesting("C:\\data\\calls.json");
-  ::SendMessageW(form_.Btn__CallHistoryFilePath, BM_CLICK, 0, 0);
+  FForm.SetSaveDialogAnswerForTesting("C:\\data\\calls.json");
+  ::SendMessageW(FForm.Btn__CallHistoryFilePath, BM_CLICK, 0, 0);
   EXPECT_EQ(WindowText(Box("CallHistoryFilePath")), "C:\\data\\calls.json");
 }
 
@@ -417,12 +417,12 @@ class InstallWindowTest : public Win32FormTest {
  protected:
   std::unique_ptr<win32::TFrmInstallService> Window() {
     return std::make_unique<win32::TFrmInstallService>(
-        forms::TSetupParts{registry_, manager_, *resources_, clock_, root_.path() + "/setup"},
+        forms::TSetupParts{FRegistry, FManager, *FResources, FClock, FRoot.path() + "/setup"},
         nullptr, nullptr);
   }
-  zarvo::fakes::FakeServiceManager manager_;
-  zarvo::fakes::FakeClock clock_;
-  std::unique_ptr<platform::ProgramResources> resources_ = platform::ResourcesFromTable({});
+  zarvo::fakes::FakeServiceManager FManager;
+  zarvo::fakes::FakeClock FClock;
+  std::unique_ptr<platform::ProgramResources> FResources = platform::ResourcesFromTable({});
 };
 
 TEST_F(InstallWindowTest, LooksAsDrawnAndCannotBeClosedBeforeTheSequenceRuns) {
@@ -450,15 +450,15 @@ TEST_F(InstallWindowTest, LooksAsDrawnAndCannotBeClosedBeforeTheSequenceRuns) {
   Pump();
   EXPECT_TRUE(::IsWindowVisible(handle));
   EXPECT_FALSE(window->ExitCode().has_value());
-  EXPECT_TRUE(manager_.calls.empty());
+  EXPECT_TRUE(FManager.calls.empty());
 }
 
 TEST_F(InstallWindowTest, AServiceThatCannotBeStoppedShowsCloseWhichEndsWithOne) {
   // Nothing is written or deleted on this path.
-  manager_.service.installed = true;
-  manager_.service.name = "CallerID_Service";
-  manager_.service.status.state = platform::ServiceState::Running;
-  manager_.service.on_query = zarvo::fakes::FakeServiceManager::NeverStops();
+  FManager.service.installed = true;
+  FManager.service.name = "CallerID_Service";
+  FManager.service.status.state = platform::ServiceState::Running;
+  FManager.service.on_query = zarvo::fakes::FakeServiceManager::NeverStops();
   auto window = Window();
   ASSERT_TRUE(window->FormCreate({"S", "x"}));
   ::ShowWindow(window->Handle(), SW_SHOW);
@@ -473,12 +473,12 @@ TEST_F(InstallWindowTest, AServiceThatCannotBeStoppedShowsCloseWhichEndsWithOne)
 }
 
 TEST_F(InstallWindowTest, AnOperatingSystemErrorShowsTheErrorBoxAndEscapeEndsWithOne) {
-  manager_.open_error = platform::kErrorAccessDenied;
+  FManager.open_error = platform::kErrorAccessDenied;
   auto window = Window();
   ASSERT_TRUE(window->FormCreate({"S", "x"}));
   ::ShowWindow(window->Handle(), SW_SHOW);
   ::SendMessageW(window->Handle(), WM_TIMER, win32::TFrmInstallService::kTimer1, 0);
-  EXPECT_EQ(boxes_.Take(),
+  EXPECT_EQ(FBoxes.Take(),
             std::vector<std::string>{platform::ServiceErrorMessage(platform::kErrorAccessDenied)});
   EXPECT_FALSE(::IsWindowVisible(window->BtnClose));
   ::PostMessageW(window->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
@@ -503,8 +503,8 @@ TEST_F(InstallWindowTest, ClosingTheStartFormQuitsWithoutTouchingAnything) {
   EXPECT_FALSE(window->FormCreate({}));
   closer.join();
   EXPECT_FALSE(window->TimerRunning());
-  EXPECT_TRUE(manager_.calls.empty());
-  EXPECT_FALSE(registry_.Get(zarvo::fakes::kServiceSettingsKey, "Port").has_value());
+  EXPECT_TRUE(FManager.calls.empty());
+  EXPECT_FALSE(FRegistry.Get(zarvo::fakes::kServiceSettingsKey, "Port").has_value());
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ TEST_F(CallEventTest, PostsTheEventWithExactlyTheseBytes) {
   SetText("CallLogBaseURL", server.BaseURL() + "/");
   SetText("CallLogResource", "  api/calllog \t");
   SetInteger("CallLogTimeout", 7);
-  const CallLogSettings settings{settings_.CallLogBaseURL(), settings_.CallLogResource(),
-                                 settings_.CallLogTimeout()};
+  const CallLogSettings settings{FSettings.CallLogBaseURL(), FSettings.CallLogResource(),
+                                 FSettings.CallLogTimeout()};
 
   Start(std::make_shared<TThreadEvent>(Context(), kRingEvent, settings));
   ASSERT_TRUE(AllReleased());
@@ -121,37 +121,37 @@ INSTANTIATE_TEST_SUITE_P(
 class CapturingHttp : public platform::HttpClientFactory {
  public:
   std::unique_ptr<platform::HttpClient> Create() override {
-    std::lock_guard lock(mutex_);
-    ++created_;
+    std::lock_guard lock(FMutex);
+    ++FCreated;
     return std::make_unique<Client>(*this);
   }
   std::vector<platform::HttpClientRequest> Requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
+    std::lock_guard lock(FMutex);
+    return FRequests;
   }
   int Created() {
-    std::lock_guard lock(mutex_);
-    return created_;
+    std::lock_guard lock(FMutex);
+    return FCreated;
   }
 
  private:
   class Client : public platform::HttpClient {
    public:
-    explicit Client(CapturingHttp& owner) : owner_(owner) {}
+    explicit Client(CapturingHttp& owner) : FOwner(owner) {}
     platform::HttpClientResult Execute(const platform::HttpClientRequest& request,
                                        const std::function<bool()>&) override {
-      std::lock_guard lock(owner_.mutex_);
-      owner_.requests_.push_back(request);
+      std::lock_guard lock(FOwner.FMutex);
+      FOwner.FRequests.push_back(request);
       return platform::HttpClientResult{true, 200, false, {}};
     }
 
    private:
-    CapturingHttp& owner_;
+    CapturingHttp& FOwner;
   };
 
-  std::mutex mutex_;
-  int created_ = 0;
-  std::vector<platform::HttpClientRequest> requests_;
+  std::mutex FMutex;
+  int FCreated = 0;
+  std::vector<platform::HttpClientRequest> FRequests;
 };
 
 struct TimeoutCase {
@@ -163,16 +163,16 @@ class CallLogTimeoutTest : public UplinkTest, public ::testing::WithParamInterfa
 
 TEST_P(CallLogTimeoutTest, ReachesTheClientWithinItsBounds) {
   auto capture = std::make_shared<CapturingHttp>();
-  http_ = capture;
+  FHttp = capture;
   SetText("CallLogBaseURL", "http://127.0.0.1:9/");
   if (GetParam().stored) SetInteger("CallLogTimeout", *GetParam().stored);
 
   // As read at a device connection, and as handed over raw: both bounded.
-  const int32_t read = settings_.CallLogTimeout();
+  const int32_t read = FSettings.CallLogTimeout();
   const int32_t raw = GetParam().stored.value_or(kCallLogTimeoutDefault);
   for (int32_t given : {read, raw})
     Start(std::make_shared<TThreadEvent>(Context(), "{}",
-                                         CallLogSettings{settings_.CallLogBaseURL(), "", given}));
+                                         CallLogSettings{FSettings.CallLogBaseURL(), "", given}));
   ASSERT_TRUE(AllReleased());
 
   const auto requests = capture->Requests();
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Stored, CallLogTimeoutTest,
 
 TEST_F(CallEventTest, ABlankBaseURLSendsNothing) {
   auto capture = std::make_shared<CapturingHttp>();
-  http_ = capture;
+  FHttp = capture;
   Start(std::make_shared<TThreadEvent>(Context(), "{}", CallLogSettings{" \t ", "API", 5}));
   ASSERT_TRUE(AllReleased());
   EXPECT_EQ(capture->Created(), 0);
@@ -236,7 +236,7 @@ TEST_F(CallEventTest, AServiceStopCutsAnUploadInFlightShort) {
   // test's limit.
   Start(std::make_shared<TThreadEvent>(Context(), "{}", CallLogSettings{silent.BaseURL(), "", 60}));
   ASSERT_TRUE(silent.WaitForRequests(1));
-  state_.ServiceStopping = true;
+  FState.ServiceStopping = true;
   EXPECT_TRUE(AllReleased(10s));
 }
 

@@ -62,7 +62,7 @@ TEST_P(CallHistoryLimitTest, LeavesOutTheOldestEntriesOnce) {
   RecordingHttpServer server;
   SetInteger("CallHistoryCount", c.count);
   SetInteger("CallHistoryInterval", 0);
-  state_.Publish("{}", History(c.stored));
+  FState.Publish("{}", History(c.stored));
 
   StartHistory(server.BaseURL());
   // Interval 0: the thread ends by itself after exactly one upload.
@@ -95,12 +95,12 @@ TEST(CallHistoryBody, IsTheHistoryRewrittenCompactOrNothingForANonObject) {
 TEST_F(CallHistoryUploadTest, APassWithoutAHistoryObjectSendsNothingAndTheNextOneSends) {
   RecordingHttpServer server;
   SetInteger("CallHistoryInterval", 5);
-  state_.Publish("{}", "");
+  FState.Publish("{}", "");
   StartHistory(server.BaseURL());
 
   ASSERT_TRUE(fakes::WaitFor([&] { return SleepCounts().size() >= 3; }, 10s));
   EXPECT_EQ(server.RequestCount(), 0u);
-  state_.Publish("{}", History(2));
+  FState.Publish("{}", History(2));
   ASSERT_TRUE(server.WaitForRequests(1));
   StopAll();
   EXPECT_EQ(server.Requests()[0].body, History(2));
@@ -109,7 +109,7 @@ TEST_F(CallHistoryUploadTest, APassWithoutAHistoryObjectSendsNothingAndTheNextOn
 
 TEST_F(CallHistoryUploadTest, UsesTheURLSettingsAsStoredAndAGetLoginsCredentials) {
   RecordingHttpServer server;
-  state_.Publish("{}", History(1));
+  FState.Publish("{}", History(1));
   SetText("CallHistoryLoginBaseURL", server.BaseURL() + "/Auth/");
   SetText("CallHistoryLoginResource", "login/Check");
   SetText("CallHistoryResource", "api/History");
@@ -136,7 +136,7 @@ TEST_F(CallHistoryUploadTest, APostLoginSendsTheBodyAndTheConfiguredUserAlone) {
   // A refusal first: retried after 5 s and 5 s more, without trace lines.
   RecordingHttpServer server(
       [](auto&, size_t index) { return ScriptedReply::Answer(index == 0 ? 403 : 200); });
-  state_.Publish("{}", History(1));
+  FState.Publish("{}", History(1));
   SetText("CallHistoryLoginBaseURL", server.BaseURL());
   SetText("CallHistoryLoginResource", "login");
   SetText("CallHistoryLoginMethod", "  Post ");
@@ -167,7 +167,7 @@ TEST_F(CallHistoryUploadTest, AFailedUploadDoesNotStopTheNextOnes) {
   RecordingHttpServer server([](auto&, size_t index) {
     return index == 0 ? ScriptedReply::Close() : ScriptedReply::Answer(200);
   });
-  state_.Publish("{}", History(2));
+  FState.Publish("{}", History(2));
   SetInteger("CallHistoryInterval", 2);
   StartHistory(server.BaseURL());
   ASSERT_TRUE(server.WaitForRequests(3));

@@ -73,7 +73,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 class ReceiverFault : public ServerUplinkTest, public ::testing::WithParamInterface<FaultCase> {
  protected:
   ReceiverFault() {
-    uplink_ = std::make_unique<ServerUplink>(*module_, threads_, capped_);
+    FUplink = std::make_unique<ServerUplink>(*FModule, FThreads, FCapped);
     SetInteger("StatusInterval", 1);
     SetInteger("CallHistoryInterval", 1);
     State().Publish("{\"S\":1}", "{\"C1\":{\"Line\":1}}");
@@ -95,7 +95,7 @@ class ReceiverFault : public ServerUplinkTest, public ::testing::WithParamInterf
     return n;
   }
 
-  std::shared_ptr<CappedTimeouts> capped_ = std::make_shared<CappedTimeouts>();
+  std::shared_ptr<CappedTimeouts> FCapped = std::make_shared<CappedTimeouts>();
 };
 
 TEST_P(ReceiverFault, TheUploadGivesUpAndTheNextOneIsAnswered) {
@@ -104,12 +104,12 @@ TEST_P(ReceiverFault, TheUploadGivesUpAndTheNextOneIsAnswered) {
   switch (GetParam().upload) {
     case Upload::kCallEvent: {
       bound = std::chrono::seconds(7);
-      uplink_->SendCallEvent("{\"first\":1}", CallLogSettings{receiver.BaseURL(), "", 7});
+      FUplink->SendCallEvent("{\"first\":1}", CallLogSettings{receiver.BaseURL(), "", 7});
       // The thread ends by itself once the request has failed.
-      ASSERT_TRUE(threads_.WaitAllReleased(30s));
+      ASSERT_TRUE(FThreads.WaitAllReleased(30s));
       EXPECT_EQ(TerminateLines(), 1u);
-      uplink_->SendCallEvent("{\"second\":2}", CallLogSettings{receiver.BaseURL(), "", 7});
-      ASSERT_TRUE(threads_.WaitAllReleased(30s));
+      FUplink->SendCallEvent("{\"second\":2}", CallLogSettings{receiver.BaseURL(), "", 7});
+      ASSERT_TRUE(FThreads.WaitAllReleased(30s));
       EXPECT_EQ(TerminateLines(), 2u);
       ASSERT_EQ(receiver.RequestCount(), 2u);
       EXPECT_EQ(receiver.Requests()[1].body, "{\"second\":2}");
@@ -119,16 +119,16 @@ TEST_P(ReceiverFault, TheUploadGivesUpAndTheNextOneIsAnswered) {
     case Upload::kCallHistory: {
       bound = kUploadTimeout;
       if (GetParam().upload == Upload::kStatus)
-        uplink_->StartStatusUpload(receiver.BaseURL(), kSerial);
+        FUplink->StartStatusUpload(receiver.BaseURL(), kSerial);
       else
-        uplink_->StartCallHistoryUpload(receiver.BaseURL(), kSerial);
-      uplink_->PublicationDone();
+        FUplink->StartCallHistoryUpload(receiver.BaseURL(), kSerial);
+      FUplink->PublicationDone();
       // The failed pass is followed by passes that are answered; the
       // thread runs on.
       ASSERT_TRUE(receiver.WaitForRequests(3, 30s));
       const auto thread = GetParam().upload == Upload::kStatus
-                              ? module_->CurrentStatusThread()
-                              : module_->CurrentCallHistoryThread();
+                              ? FModule->CurrentStatusThread()
+                              : FModule->CurrentCallHistoryThread();
       ASSERT_NE(thread, nullptr);
       EXPECT_FALSE(thread->Terminated());
       const auto requests = receiver.Requests();
@@ -136,7 +136,7 @@ TEST_P(ReceiverFault, TheUploadGivesUpAndTheNextOneIsAnswered) {
       break;
     }
   }
-  const auto asked = capped_->AskedReadTimeouts();
+  const auto asked = FCapped->AskedReadTimeouts();
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.front(), bound);
 }

@@ -29,34 +29,33 @@ class NoDeviceThreads : public DeviceThreadFactory {
 class ServerUplinkTest : public UplinkTest {
  protected:
   ServerUplinkTest() {
-    // A file of its own: the fixture's log holds log_path_ open, and on
+    // A file of its own: the fixture's log holds FLogPath open, and on
     // Windows a second writer is refused.
-    module_ = std::make_unique<TCallerID_Service>(
-        fakes::FakeModuleDependencies(module_state_, registry_, clock_, adapters_, threads_,
-                                        devices_, nullptr, module_log_path_));
-    uplink_ = std::make_unique<ServerUplink>(*module_, threads_, http_);
+    FModule = std::make_unique<TCallerID_Service>(fakes::FakeModuleDependencies(
+        FModuleState, FRegistry, FClock, FAdapters, FThreads, FDevices, nullptr, FModuleLogPath));
+    FUplink = std::make_unique<ServerUplink>(*FModule, FThreads, FHttp);
   }
 
   void TearDown() override {
-    module_->StopServing();
-    EXPECT_TRUE(threads_.WaitAllReleased(20s)) << "an upload thread did not end";
+    FModule->StopServing();
+    EXPECT_TRUE(FThreads.WaitAllReleased(20s)) << "an upload thread did not end";
   }
 
   // Runs the main queue until `thread` has been released.
   bool Released(const std::weak_ptr<sync::WorkerThread>& thread) {
-    return queue_.RunUntil([&] { return thread.expired(); }, 10s);
+    return FQueue.RunUntil([&] { return thread.expired(); }, 10s);
   }
 
-  HostState& State() { return module_->State(); }
-  std::string ModuleLog() const { return fakes::TempRoot::ReadFile(module_log_path_); }
+  HostState& State() { return FModule->State(); }
+  std::string ModuleLog() const { return fakes::TempRoot::ReadFile(FModuleLogPath); }
 
-  std::string module_log_path_ = root_.WriteFile("var/log/ModuleLog.txt", "");
+  std::string FModuleLogPath = FRoot.WriteFile("var/log/ModuleLog.txt", "");
 
-  HostState module_state_;
-  fakes::FakeAdapterLister adapters_;
-  NoDeviceThreads devices_;
-  std::unique_ptr<TCallerID_Service> module_;
-  std::unique_ptr<ServerUplink> uplink_;
+  HostState FModuleState;
+  fakes::FakeAdapterLister FAdapters;
+  NoDeviceThreads FDevices;
+  std::unique_ptr<TCallerID_Service> FModule;
+  std::unique_ptr<ServerUplink> FUplink;
 };
 
 }  // namespace zarvo::service

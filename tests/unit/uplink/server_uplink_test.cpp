@@ -18,24 +18,24 @@ TEST_F(ServerUplinkTest, AConnectionsUploadsStartWithThatPassesPublication) {
   SetInteger("CallHistoryInterval", 0);
   State().Publish("{\"old\":\"status\"}", "{\"old\":{}}");
 
-  uplink_->StartStatusUpload(status_api.BaseURL(), kSerial);
-  uplink_->StartCallHistoryUpload(history_api.BaseURL(), kSerial);
+  FUplink->StartStatusUpload(status_api.BaseURL(), kSerial);
+  FUplink->StartCallHistoryUpload(history_api.BaseURL(), kSerial);
   // Nothing runs before the publication of the pass.
-  EXPECT_EQ(threads_.LiveCount(), 0u);
-  EXPECT_FALSE(module_->CurrentStatusThread());
-  EXPECT_FALSE(module_->CurrentCallHistoryThread());
+  EXPECT_EQ(FThreads.LiveCount(), 0u);
+  EXPECT_FALSE(FModule->CurrentStatusThread());
+  EXPECT_FALSE(FModule->CurrentCallHistoryThread());
 
   State().Publish("{\"new\":\"status\"}", "{\"C1\":{\"Line\":\"1\"}}");
-  uplink_->PublicationDone();
-  EXPECT_TRUE(module_->CurrentStatusThread());
-  EXPECT_TRUE(module_->CurrentCallHistoryThread());
+  FUplink->PublicationDone();
+  EXPECT_TRUE(FModule->CurrentStatusThread());
+  EXPECT_TRUE(FModule->CurrentCallHistoryThread());
 
   ASSERT_TRUE(status_api.WaitForRequests(1));
   EXPECT_EQ(status_api.Requests()[0].body, "{\"new\":\"status\"}");
   // Interval 0: one upload, with the history just published, and the
   // thread ends by itself while the status upload runs on.
   ASSERT_TRUE(history_api.WaitForRequests(1));
-  ASSERT_TRUE(queue_.RunUntil([&] { return threads_.LiveCount() == 1; }, 10s));
+  ASSERT_TRUE(FQueue.RunUntil([&] { return FThreads.LiveCount() == 1; }, 10s));
   ASSERT_EQ(history_api.RequestCount(), 1u);
   EXPECT_EQ(history_api.Requests()[0].body, "{\"C1\":{\"Line\":\"1\"}}");
 }
@@ -46,55 +46,55 @@ TEST_F(ServerUplinkTest, ANewConnectionReplacesTheRunningUploadsAtOnce) {
   RecordingHttpServer old_api([](auto&, size_t) { return ScriptedReply::NeverAnswer(); });
   RecordingHttpServer new_api;
   State().Publish("{\"S\":1}", "{}");
-  uplink_->StartStatusUpload(old_api.BaseURL() + "/status", "OLD");
-  uplink_->StartCallHistoryUpload(old_api.BaseURL() + "/history", "OLD");
-  uplink_->PublicationDone();
-  const std::weak_ptr<sync::WorkerThread> old_status = module_->CurrentStatusThread();
-  const std::weak_ptr<sync::WorkerThread> old_history = module_->CurrentCallHistoryThread();
+  FUplink->StartStatusUpload(old_api.BaseURL() + "/status", "OLD");
+  FUplink->StartCallHistoryUpload(old_api.BaseURL() + "/history", "OLD");
+  FUplink->PublicationDone();
+  const std::weak_ptr<sync::WorkerThread> old_status = FModule->CurrentStatusThread();
+  const std::weak_ptr<sync::WorkerThread> old_history = FModule->CurrentCallHistoryThread();
   ASSERT_TRUE(old_api.WaitForRequests(2));
 
-  uplink_->StartStatusUpload(new_api.BaseURL() + "/status", "NEW");
-  uplink_->StartCallHistoryUpload(new_api.BaseURL() + "/history", "NEW");
-  uplink_->PublicationDone();
+  FUplink->StartStatusUpload(new_api.BaseURL() + "/status", "NEW");
+  FUplink->StartCallHistoryUpload(new_api.BaseURL() + "/history", "NEW");
+  FUplink->PublicationDone();
 
   ASSERT_TRUE(new_api.WaitForRequests(2));
   EXPECT_TRUE(Released(old_status));
   EXPECT_TRUE(Released(old_history));
   EXPECT_EQ(old_api.RequestCount(), 2u);
-  EXPECT_NE(module_->CurrentStatusThread(), nullptr);
-  EXPECT_NE(module_->CurrentStatusThread(), old_status.lock());
+  EXPECT_NE(FModule->CurrentStatusThread(), nullptr);
+  EXPECT_NE(FModule->CurrentStatusThread(), old_status.lock());
 }
 
 TEST_F(ServerUplinkTest, AnEmptyBaseURLStopsTheOldUploadAndStartsNone) {
   RecordingHttpServer api;
-  uplink_->StartStatusUpload(api.BaseURL(), kSerial);
-  uplink_->StartCallHistoryUpload(api.BaseURL(), kSerial);
-  uplink_->PublicationDone();
-  const std::weak_ptr<sync::WorkerThread> old_status = module_->CurrentStatusThread();
-  const std::weak_ptr<sync::WorkerThread> old_history = module_->CurrentCallHistoryThread();
+  FUplink->StartStatusUpload(api.BaseURL(), kSerial);
+  FUplink->StartCallHistoryUpload(api.BaseURL(), kSerial);
+  FUplink->PublicationDone();
+  const std::weak_ptr<sync::WorkerThread> old_status = FModule->CurrentStatusThread();
+  const std::weak_ptr<sync::WorkerThread> old_history = FModule->CurrentCallHistoryThread();
   ASSERT_FALSE(old_status.expired());
 
-  uplink_->StartStatusUpload("", kSerial);
-  uplink_->StartCallHistoryUpload("", kSerial);
+  FUplink->StartStatusUpload("", kSerial);
+  FUplink->StartCallHistoryUpload("", kSerial);
   // Asked to stop at once, before the pass ends.
   EXPECT_TRUE(old_status.lock() == nullptr || old_status.lock()->Terminated());
   EXPECT_TRUE(old_history.lock() == nullptr || old_history.lock()->Terminated());
-  uplink_->PublicationDone();
+  FUplink->PublicationDone();
 
-  EXPECT_FALSE(module_->CurrentStatusThread());
-  EXPECT_FALSE(module_->CurrentCallHistoryThread());
+  EXPECT_FALSE(FModule->CurrentStatusThread());
+  EXPECT_FALSE(FModule->CurrentCallHistoryThread());
   EXPECT_TRUE(Released(old_status));
   EXPECT_TRUE(Released(old_history));
-  EXPECT_EQ(threads_.LiveCount(), 0u);
+  EXPECT_EQ(FThreads.LiveCount(), 0u);
 }
 
 TEST_F(ServerUplinkTest, EachCallEventIsPostedAndItsEndTraced) {
   RecordingHttpServer api;
-  uplink_->SendCallEvent("{\"Code\" : \"6\"}", CallLogSettings{api.BaseURL(), "CALLS", 5});
-  uplink_->SendCallEvent("{\"Code\" : \"1\"}", CallLogSettings{api.BaseURL(), "CALLS", 5});
+  FUplink->SendCallEvent("{\"Code\" : \"6\"}", CallLogSettings{api.BaseURL(), "CALLS", 5});
+  FUplink->SendCallEvent("{\"Code\" : \"1\"}", CallLogSettings{api.BaseURL(), "CALLS", 5});
   // A blank base URL: no request, but the thread's end is traced all the same.
-  uplink_->SendCallEvent("{\"Code\" : \"3\"}", CallLogSettings{"  ", "CALLS", 5});
-  ASSERT_TRUE(threads_.WaitAllReleased(10s));
+  FUplink->SendCallEvent("{\"Code\" : \"3\"}", CallLogSettings{"  ", "CALLS", 5});
+  ASSERT_TRUE(FThreads.WaitAllReleased(10s));
 
   std::multiset<std::string> bodies;
   for (const auto& r : api.Requests()) bodies.insert(r.body);
@@ -110,25 +110,25 @@ TEST_F(ServerUplinkTest, AnEventThreadsEndIsTracedAfterItsUplinkIsGone) {
   // The uplink goes with its device monitor; the call events it started
   // end later and still trace their end.
   RecordingHttpServer slow([](auto&, size_t) { return ScriptedReply::NeverAnswer(); });
-  uplink_->SendCallEvent("{}", CallLogSettings{slow.BaseURL(), "", 1});
+  FUplink->SendCallEvent("{}", CallLogSettings{slow.BaseURL(), "", 1});
   ASSERT_TRUE(slow.WaitForRequests(1));
-  uplink_.reset();
-  ASSERT_TRUE(threads_.WaitAllReleased(20s));
+  FUplink.reset();
+  ASSERT_TRUE(FThreads.WaitAllReleased(20s));
   EXPECT_TRUE(ModuleLog().ends_with("Service EventThread.Terminate : 10:30:00\r\n")) << ModuleLog();
 }
 
 TEST_F(ServerUplinkTest, AServiceStopEndsEveryUploadInFlight) {
   RecordingHttpServer silent([](auto&, size_t) { return ScriptedReply::NeverAnswer(); });
-  uplink_->StartStatusUpload(silent.BaseURL(), kSerial);
-  uplink_->StartCallHistoryUpload(silent.BaseURL(), kSerial);
+  FUplink->StartStatusUpload(silent.BaseURL(), kSerial);
+  FUplink->StartCallHistoryUpload(silent.BaseURL(), kSerial);
   State().Publish("{}", "{}");
-  uplink_->PublicationDone();
+  FUplink->PublicationDone();
   for (int i = 0; i < 3; ++i)
-    uplink_->SendCallEvent("{}", CallLogSettings{silent.BaseURL(), "", 60});
+    FUplink->SendCallEvent("{}", CallLogSettings{silent.BaseURL(), "", 60});
   ASSERT_TRUE(silent.WaitForRequests(5));
 
-  module_->StopServing();
-  EXPECT_TRUE(threads_.WaitAllReleased(10s));
+  FModule->StopServing();
+  EXPECT_TRUE(FThreads.WaitAllReleased(10s));
   EXPECT_EQ(silent.RequestCount(), 5u);
 }
 
@@ -145,23 +145,23 @@ TEST_F(ServerUplinkTest, MisbehavingReceiversHoldNothingUp) {
 
   // A status API that answers garbage and a history API that never stops
   // sending: both uploads go on pass after pass.
-  uplink_->StartStatusUpload(garbage.BaseURL(), kSerial);
-  uplink_->StartCallHistoryUpload(endless.BaseURL(), kSerial);
-  uplink_->PublicationDone();
+  FUplink->StartStatusUpload(garbage.BaseURL(), kSerial);
+  FUplink->StartCallHistoryUpload(endless.BaseURL(), kSerial);
+  FUplink->PublicationDone();
   // Call events to nowhere, to a blank URL and to a receiver that never
   // ends its answer; one more to a good receiver still arrives.
   const std::string refused = "127.0.0.1:" + std::to_string(fakes::UnusedLoopbackPort());
-  uplink_->SendCallEvent("{}", CallLogSettings{refused, "", 1});
-  uplink_->SendCallEvent("{}", CallLogSettings{"   ", "", 1});
-  uplink_->SendCallEvent("{}", CallLogSettings{never_closes.BaseURL(), "", 1});
-  uplink_->SendCallEvent("{\"ok\":1}", CallLogSettings{good.BaseURL(), "", 1});
+  FUplink->SendCallEvent("{}", CallLogSettings{refused, "", 1});
+  FUplink->SendCallEvent("{}", CallLogSettings{"   ", "", 1});
+  FUplink->SendCallEvent("{}", CallLogSettings{never_closes.BaseURL(), "", 1});
+  FUplink->SendCallEvent("{\"ok\":1}", CallLogSettings{good.BaseURL(), "", 1});
 
   EXPECT_TRUE(garbage.WaitForRequests(3));
   EXPECT_TRUE(endless.WaitForRequests(3));
   EXPECT_TRUE(good.WaitForRequests(1));
   EXPECT_TRUE(never_closes.WaitForRequests(1));
   // The four call-event threads end by themselves; the two uploads run on.
-  EXPECT_TRUE(queue_.RunUntil([&] { return threads_.LiveCount() == 2; }, 10s));
+  EXPECT_TRUE(FQueue.RunUntil([&] { return FThreads.LiveCount() == 2; }, 10s));
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ class StatusUploadTest : public UplinkTest {
 };
 
 TEST_F(StatusUploadTest, WithoutLoginUploadsThePublishedTextEveryInterval) {
-  state_.Publish("{\"Service\":\"first\"}", "");
+  FState.Publish("{\"Service\":\"first\"}", "");
   // The device monitor publishes anew while the first upload is answered.
   RecordingHttpServer server([this](auto&, size_t index) {
-    if (index == 0) state_.Publish("{\"Service\":\"second\"}", "");
+    if (index == 0) FState.Publish("{\"Service\":\"second\"}", "");
     return ScriptedReply::Answer(200);
   });
   SetInteger("StatusInterval", 7);
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Stored, StatusIntervalTest,
 
 TEST_F(StatusUploadTest, AGetLoginsCredentialsTravelWithEveryUpload) {
   RecordingHttpServer server;
-  state_.Publish("{\"S\":1}", "");
+  FState.Publish("{\"S\":1}", "");
   SetText("StatusLoginBaseURL", server.BaseURL());
   SetText("StatusLoginResource", "login");
   Set("StatusLoginPassword", platform::MakeBinaryValue(platform::ProtectPassword("s3cret:pw")));

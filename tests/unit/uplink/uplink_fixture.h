@@ -35,17 +35,17 @@ using platform::MakeStringValue;
 
 class UplinkTest : public ::testing::Test {
  protected:
-  UplinkTest() { log_.OpenAtCreation(log_path_); }
+  UplinkTest() { FLog.OpenAtCreation(FLogPath); }
 
   void TearDown() override {
     TerminateStarted();
-    EXPECT_TRUE(threads_.WaitAllReleased(20s)) << "an upload thread did not end";
+    EXPECT_TRUE(FThreads.WaitAllReleased(20s)) << "an upload thread did not end";
   }
 
-  UplinkContext Context() { return UplinkContext{state_, log_, settings_, *clock_, http_}; }
+  UplinkContext Context() { return UplinkContext{FState, FLog, FSettings, *FClock, FHttp}; }
 
   void Set(const std::string& name, const platform::RegValue& value) {
-    registry_.Set(kSettingsKeyPath, name, value);
+    FRegistry.Set(kSettingsKeyPath, name, value);
   }
   void SetText(const std::string& name, const std::string& value) {
     Set(name, MakeStringValue(value));
@@ -57,18 +57,18 @@ class UplinkTest : public ::testing::Test {
   // Starts `thread` and keeps an eye on it for the tear-down.
   template <typename T>
   std::weak_ptr<T> Start(std::shared_ptr<T> thread) {
-    started_.push_back(thread);
+    FStarted.push_back(thread);
     std::weak_ptr<T> watch = thread;
-    threads_.Start(std::move(thread));
+    FThreads.Start(std::move(thread));
     return watch;
   }
   // Runs the main queue until every started thread has been released.
   bool AllReleased(std::chrono::milliseconds limit = 10s) {
-    return threads_.WaitAllReleased(limit);
+    return FThreads.WaitAllReleased(limit);
   }
   // Asks every started thread that still runs to end.
   void TerminateStarted() {
-    for (auto& thread : started_)
+    for (auto& thread : FStarted)
       if (auto alive = thread.lock()) alive->Terminate();
   }
   // Asks every thread to end and waits until they have.
@@ -76,25 +76,25 @@ class UplinkTest : public ::testing::Test {
     TerminateStarted();
     ASSERT_TRUE(AllReleased());
   }
-  std::string LogText() const { return fakes::TempRoot::ReadFile(log_path_); }
+  std::string LogText() const { return fakes::TempRoot::ReadFile(FLogPath); }
   // The waits the threads made, in milliseconds.
   std::vector<int64_t> SleepCounts() const {
     std::vector<int64_t> out;
-    for (auto d : clock_->Sleeps()) out.push_back(d.count());
+    for (auto d : FClock->Sleeps()) out.push_back(d.count());
     return out;
   }
 
-  fakes::TempRoot root_;
-  std::string log_path_ = root_.WriteFile("var/log/CallerIDLog.txt", "");
-  std::shared_ptr<fakes::FakeClock> clock_ = std::make_shared<fakes::FakeClock>();
-  DiagnosticLog log_{clock_};
-  fakes::MemoryRegistry registry_;
-  SettingsReaders settings_{registry_, log_};
-  HostState state_;
-  std::shared_ptr<platform::HttpClientFactory> http_ = platform::SystemHttpClientFactory();
-  sync::MainThreadQueue queue_;
-  sync::ThreadRunner threads_{queue_};
-  std::vector<std::weak_ptr<sync::WorkerThread>> started_;
+  fakes::TempRoot FRoot;
+  std::string FLogPath = FRoot.WriteFile("var/log/CallerIDLog.txt", "");
+  std::shared_ptr<fakes::FakeClock> FClock = std::make_shared<fakes::FakeClock>();
+  DiagnosticLog FLog{FClock};
+  fakes::MemoryRegistry FRegistry;
+  SettingsReaders FSettings{FRegistry, FLog};
+  HostState FState;
+  std::shared_ptr<platform::HttpClientFactory> FHttp = platform::SystemHttpClientFactory();
+  sync::MainThreadQueue FQueue;
+  sync::ThreadRunner FThreads{FQueue};
+  std::vector<std::weak_ptr<sync::WorkerThread>> FStarted;
 };
 
 }  // namespace zarvo::service

@@ -19,45 +19,45 @@ using fakes::kStatusPath;
 class HostWebTest : public fakes::ServiceModuleTest {
  protected:
   void SetUp() override {
-    port_ = fakes::UnusedLoopbackPort();
-    registry_.Set(kSettingsKeyPath, "Port", platform::MakeDWordValue(port_));
-    CreateService(devices_, web_, root_.path() + "/var/log/CallerIDLog.txt");
+    FPort = fakes::UnusedLoopbackPort();
+    FRegistry.Set(kSettingsKeyPath, "Port", platform::MakeDWordValue(FPort));
+    CreateService(FDevices, FWeb, FRoot.path() + "/var/log/CallerIDLog.txt");
   }
 
-  fakes::FakeDeviceThreadFactory devices_;
-  std::shared_ptr<WebRequestLayer> web_ = std::make_shared<WebRequestLayer>(state_, clock_);
-  uint16_t port_ = 0;
+  fakes::FakeDeviceThreadFactory FDevices;
+  std::shared_ptr<WebRequestLayer> FWeb = std::make_shared<WebRequestLayer>(FState, FClock);
+  uint16_t FPort = 0;
 };
 
 TEST_F(HostWebTest, RightAfterTheFirstStartTheStatusIsInitializingAndTheHistoryEmpty) {
-  service_->StartServing();
-  const auto status = fakes::Fetch(port_, "GET", kStatusPath);
+  FService->StartServing();
+  const auto status = fakes::Fetch(FPort, "GET", kStatusPath);
   EXPECT_EQ(status.status, 200);
   EXPECT_EQ(status.body, R"({"result":["initializing."]})");
-  const auto history = fakes::Fetch(port_, "GET", kHistoryPath);
+  const auto history = fakes::Fetch(FPort, "GET", kHistoryPath);
   EXPECT_EQ(history.status, 200);
   EXPECT_EQ(history.body, R"({"result":[""]})");
 }
 
 TEST_F(HostWebTest, AStopEndsEverySessionAndAPauseAndContinueStartsAfresh) {
-  service_->StartServing();
-  service_->State().Publish("{}", "{\"A\":1}");
-  const auto first = fakes::Fetch(port_, "GET", kStatusPath);
+  FService->StartServing();
+  FService->State().Publish("{}", "{\"A\":1}");
+  const auto first = fakes::Fetch(FPort, "GET", kStatusPath);
   ASSERT_EQ(first.status, 200);
   const std::string pragma = first.Header("Pragma");
   const std::string session = pragma.substr(10, pragma.find(',') - 10);
-  ASSERT_EQ(fakes::Fetch(port_, "GET", kStatusPath, {{"Pragma", "dssession=" + session}}).status,
+  ASSERT_EQ(fakes::Fetch(FPort, "GET", kStatusPath, {{"Pragma", "dssession=" + session}}).status,
             200);
 
-  service_->StopServing();  // a pause
-  EXPECT_EQ(web_->SessionsForTesting().Count(), 0u);
-  service_->StartServing();  // a continue, well within the session's 1500 ms
-  const auto after = fakes::Fetch(port_, "GET", kStatusPath, {{"Pragma", "dssession=" + session}});
+  FService->StopServing();  // a pause
+  EXPECT_EQ(FWeb->SessionsForTesting().Count(), 0u);
+  FService->StartServing();  // a continue, well within the session's 1500 ms
+  const auto after = fakes::Fetch(FPort, "GET", kStatusPath, {{"Pragma", "dssession=" + session}});
   EXPECT_EQ(after.status, 403);
   EXPECT_EQ(after.reason, "Session has expired");
   // The continue publishes "initializing." again; the history keeps its text.
-  EXPECT_EQ(fakes::Fetch(port_, "GET", kStatusPath).body, R"({"result":["initializing."]})");
-  EXPECT_EQ(fakes::Fetch(port_, "GET", kHistoryPath).body, R"({"result":["{\"A\":1}"]})");
+  EXPECT_EQ(fakes::Fetch(FPort, "GET", kStatusPath).body, R"({"result":["initializing."]})");
+  EXPECT_EQ(fakes::Fetch(FPort, "GET", kHistoryPath).body, R"({"result":["{\"A\":1}"]})");
 }
 
 }  // namespace

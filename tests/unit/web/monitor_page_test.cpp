@@ -35,10 +35,10 @@ class MonitorPageTest : public fakes::WebFixture {
   }
   void SetAddress(const std::string& address, int32_t port) {
     {
-      std::lock_guard lock(state_.ModelLock);
-      state_.LocalIPAddress = address;
+      std::lock_guard lock(FState.ModelLock);
+      FState.LocalIPAddress = address;
     }
-    state_.ServicePort = port;
+    FState.ServicePort = port;
   }
 };
 
@@ -64,7 +64,7 @@ TEST_F(MonitorPageTest, EveryPathOutsideThePrefixGetsThePageWithAnyVerb) {
   for (const char* path : paths) {
     for (const char* verb : {"GET", "POST", "PUT", "DELETE", "OPTIONS", "PROPFIND"}) {
       SCOPED_TRACE(std::string(verb) + " " + path);
-      const TestAnswer answer = fakes::Fetch(port_, verb, path);
+      const TestAnswer answer = fakes::Fetch(FPort, verb, path);
       EXPECT_EQ(answer.status, 200);
       EXPECT_EQ(answer.Header("Content-Type"), "text/html");
       EXPECT_EQ(answer.Header("Access-Control-Allow-Origin"), "*");
@@ -74,7 +74,7 @@ TEST_F(MonitorPageTest, EveryPathOutsideThePrefixGetsThePageWithAnyVerb) {
 }
 
 TEST_F(MonitorPageTest, AHeadRequestGetsTheHeadersWithoutTheBody) {
-  const TestAnswer answer = fakes::Fetch(port_, "HEAD", "/");
+  const TestAnswer answer = fakes::Fetch(FPort, "HEAD", "/");
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.Header("Content-Length"), std::to_string(PageWith("192.0.2.10:13647").size()));
   EXPECT_EQ(answer.body, "");
@@ -82,7 +82,7 @@ TEST_F(MonitorPageTest, AHeadRequestGetsTheHeadersWithoutTheBody) {
 
 TEST_F(MonitorPageTest, WithAnAddressThePageNamesItWhicheverAddressTheBrowserUsed) {
   // Reached through loopback, the page still names the machine's address.
-  const TestAnswer answer = fakes::Fetch(port_, "GET", "/", {}, "127.0.0.1:13647");
+  const TestAnswer answer = fakes::Fetch(FPort, "GET", "/", {}, "127.0.0.1:13647");
   EXPECT_NE(answer.body.find(StatusUrl("192.0.2.10:13647")), std::string::npos);
   // The port as read, even where it is no valid port.
   SetAddress("192.0.2.10", 70000);
@@ -110,14 +110,14 @@ TEST_F(MonitorPageTest, WithoutAnAddressThePageNamesTheRequestsHostWhenItIsPlain
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
-    const TestAnswer answer = fakes::Fetch(port_, "GET", "/", {}, c.host);
+    const TestAnswer answer = fakes::Fetch(FPort, "GET", "/", {}, c.host);
     EXPECT_EQ(answer.body, PageWith(c.ip_port));
   }
 }
 
 TEST_F(MonitorPageTest, WithoutAnAddressOrAHostThePageNamesLoopbackAndTheListeningPort) {
   SetAddress("", 70000);  // listened on as 70000 - 65536
-  const std::string raw = fakes::SendRaw(port_, "GET / HTTP/1.0\r\n\r\n");
+  const std::string raw = fakes::SendRaw(FPort, "GET / HTTP/1.0\r\n\r\n");
   EXPECT_EQ(fakes::RawStatus(raw), 200);
   EXPECT_NE(raw.find(StatusUrl("127.0.0.1:4464")), std::string::npos);
 }
@@ -141,10 +141,10 @@ class TagCaseTest : public fakes::WebFixture {
 
 TEST_F(TagCaseTest, TheTagNameIsMatchedWithoutRegardToCaseAndOtherTagsBecomeEmpty) {
   {
-    std::lock_guard lock(state_.ModelLock);
-    state_.LocalIPAddress = "192.0.2.10";
+    std::lock_guard lock(FState.ModelLock);
+    FState.LocalIPAddress = "192.0.2.10";
   }
-  state_.ServicePort = 13647;
+  FState.ServicePort = 13647;
   // An unterminated tag is left as it is.
   EXPECT_EQ(Get("/").body, "a192.0.2.10:13647b192.0.2.10:13647cd<#IpPoRt");
 }

@@ -65,7 +65,7 @@ class RestApiTest : public fakes::WebFixture {
  protected:
   void SetUp() override {
     WebFixture::SetUp();
-    state_.Publish("status-text", "history-text");
+    FState.Publish("status-text", "history-text");
   }
 };
 
@@ -94,7 +94,7 @@ TEST_F(RestApiTest, EachVerbMapsToItsMethodOrIsNotSupported) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path);
-    const TestAnswer answer = fakes::Fetch(port_, c.method, c.path);
+    const TestAnswer answer = fakes::Fetch(FPort, c.method, c.path);
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.Header("Connection"), "close");
     if (c.status == 200) {
@@ -119,7 +119,7 @@ TEST_F(RestApiTest, TheTextsArriveIntactThroughTheEnvelope) {
   const std::string status =
       R"({"Line1":{"Number":"say \"hi\"","Date":"15\/12\/2026","Path":"C:\\dir\\"}})"
       "\t\x01 caf\xC3\xA9 \xF0\x9F\x93\x9E";
-  state_.Publish(status, "");
+  FState.Publish(status, "");
   const TestAnswer answer = Get(kStatusPath);
   ASSERT_EQ(answer.status, 200);
   EXPECT_EQ(ResultText(answer), status);
@@ -136,7 +136,7 @@ TEST_F(RestApiTest, EveryAnswerCarriesTheTextPublishedLast) {
       {"", "{\"n\":1}"},   {"{}", "{}"},        {"initializing.", "{\"n\":2}"},
   };
   for (const auto& [status, history] : publications) {
-    state_.Publish(status, history);
+    FState.Publish(status, history);
     // Several requests each, so every server thread answers some.
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(ResultText(Get(kStatusPath)), status);
@@ -146,7 +146,7 @@ TEST_F(RestApiTest, EveryAnswerCarriesTheTextPublishedLast) {
 }
 
 TEST_F(RestApiTest, AnEmptyCallHistoryIsAResultOfOneEmptyString) {
-  state_.Publish("{}", "");
+  FState.Publish("{}", "");
   const TestAnswer answer = Get(kHistoryPath);
   ASSERT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, R"({"result":[""]})");
@@ -170,7 +170,7 @@ TEST_F(RestApiTest, TheCorsHeadersAreOnEveryKindOfAnswer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const TestAnswer answer = fakes::Fetch(port_, c.method, c.target, c.headers);
+    const TestAnswer answer = fakes::Fetch(FPort, c.method, c.target, c.headers);
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.Header("Access-Control-Allow-Origin"), "*");
     EXPECT_EQ(answer.Header("Access-Control-Allow-Methods"), "GET, POST, PUT, DELETE, OPTIONS");
@@ -214,15 +214,15 @@ TEST_F(RestApiTest, TheServersOwnAnswersCarryTheCorsHeadersToo) {
   service::HttpServerLimits small;
   small.max_header_bytes = 1024;
   small.max_body_bytes = 1024;
-  const auto limited = Serve(web_, small);
+  const auto limited = Serve(FWeb, small);
   service::HttpServerLimits one_client;
   one_client.max_connections = 1;
   one_client.threads = 1;  // accepts in arrival order: the idle client is counted first
-  const auto busy = Serve(web_, one_client);
+  const auto busy = Serve(FWeb, one_client);
   boost::asio::io_context io;
   boost::asio::ip::tcp::socket idle(io);  // takes the busy server's one place
   idle.connect({boost::asio::ip::make_address("127.0.0.1"), busy->BoundPort()});
-  const auto failing = Serve(std::make_shared<FailingRequestLayer>(state_, clock_));
+  const auto failing = Serve(std::make_shared<FailingRequestLayer>(FState, FClock));
 
   constexpr char kGet[] = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
   const struct {
@@ -261,13 +261,13 @@ TEST_F(RestApiTest, ANamedSessionIsKeptAliveByItsRequestsAndExpiresAfterThem) {
       };
   for (const auto& [target, headers] : namings) {
     SCOPED_TRACE(target);
-    clock_->Advance(1499ms);
+    FClock->Advance(1499ms);
     const TestAnswer answer = Get(target, headers);
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(SessionOf(answer), session);
   }
 
-  clock_->Advance(1500ms);
+  FClock->Advance(1500ms);
   const TestAnswer expired = Get(kStatusPath, {{"Pragma", "dssession=" + session}});
   EXPECT_EQ(expired.status, 403);
   EXPECT_EQ(expired.reason, "Session has expired");
@@ -287,7 +287,7 @@ TEST_F(RestApiTest, ARequestWithoutASessionOpensANewOneEachTime) {
 
 TEST_F(RestApiTest, EndingAllSessionsExpiresThemAtOnce) {
   const std::string session = SessionOf(Get(kStatusPath));
-  web_->EndAllSessions();
+  FWeb->EndAllSessions();
   EXPECT_EQ(Get(kStatusPath, {{"Pragma", "dssession=" + session}}).status, 403);
 }
 

@@ -17,26 +17,26 @@ using namespace std::chrono_literals;
 
 class SessionStoreTest : public ::testing::Test {
  protected:
-  std::shared_ptr<fakes::FakeClock> clock_ = std::make_shared<fakes::FakeClock>();
+  std::shared_ptr<fakes::FakeClock> FClock = std::make_shared<fakes::FakeClock>();
 };
 
 TEST_F(SessionStoreTest, ASessionLivesUntilItsTimeoutHasPassedSinceItsLastRequest) {
-  TDSSessionStore store(clock_);
+  TDSSessionStore store(FClock);
   const std::string name = store.Create();
   EXPECT_EQ(store.MillisecondsLeft(name), 1500);
-  clock_->Advance(1499ms);
+  FClock->Advance(1499ms);
   EXPECT_EQ(store.MillisecondsLeft(name), 1);
   ASSERT_TRUE(store.Touch(name));  // the request restarts the count
   EXPECT_EQ(store.MillisecondsLeft(name), 1500);
-  clock_->Advance(1499ms);
+  FClock->Advance(1499ms);
   EXPECT_TRUE(store.Touch(name));
-  clock_->Advance(1500ms);
+  FClock->Advance(1500ms);
   EXPECT_FALSE(store.Touch(name));
   EXPECT_EQ(store.Count(), 0u);  // the expired session is gone, not kept
 }
 
 TEST_F(SessionStoreTest, NamesAreDistinctAndUnknownNamesAreRefused) {
-  TDSSessionStore store(clock_);
+  TDSSessionStore store(FClock);
   std::set<std::string> names;
   for (int i = 0; i < 1000; ++i) names.insert(store.Create());
   EXPECT_EQ(names.size(), 1000u);
@@ -47,21 +47,21 @@ TEST_F(SessionStoreTest, NamesAreDistinctAndUnknownNamesAreRefused) {
 }
 
 TEST_F(SessionStoreTest, AFloodOfNewSessionsIsCollectedAsTheyExpire) {
-  TDSSessionStore store(clock_);
+  TDSSessionStore store(FClock);
   // 6000 sessions in 3 s, 100 every 50 ms, none of them used again.
   for (int i = 0; i < 6000; ++i) {
     store.Create();
-    if (i % 100 == 99) clock_->Advance(50ms);
+    if (i % 100 == 99) FClock->Advance(50ms);
   }
   // Only those of the last 1500 ms are still held.
   EXPECT_EQ(store.Count(), 3000u);
-  clock_->Advance(1500ms);
+  FClock->Advance(1500ms);
   store.Create();
   EXPECT_EQ(store.Count(), 1u);
 }
 
 TEST_F(SessionStoreTest, PastTheCeilingTheLeastRecentlyUsedSessionGoes) {
-  TDSSessionStore store(clock_, 1500ms, 3);
+  TDSSessionStore store(FClock, 1500ms, 3);
   const std::string first = store.Create();
   const std::string second = store.Create();
   const std::string third = store.Create();
@@ -79,7 +79,7 @@ TEST_F(SessionStoreTest, PastTheCeilingTheLeastRecentlyUsedSessionGoes) {
 // expiry, eviction and the index's removals all happen many times over.
 TEST_F(SessionStoreTest, BehavesLikeAPlainLeastRecentlyUsedListUnderRandomUse) {
   constexpr size_t kCeiling = 7;
-  TDSSessionStore store(clock_, 1500ms, kCeiling);
+  TDSSessionStore store(FClock, 1500ms, kCeiling);
   struct Entry {
     std::string name;
     std::chrono::steady_clock::time_point last_used;
@@ -91,7 +91,7 @@ TEST_F(SessionStoreTest, BehavesLikeAPlainLeastRecentlyUsedListUnderRandomUse) {
     while (!model.empty() && now - model.front().last_used >= 1500ms) model.pop_front();
   };
   for (int step = 0; step < 20000; ++step) {
-    const auto now = clock_->Monotonic();
+    const auto now = FClock->Monotonic();
     switch (random() % 4) {
       case 0: {
         collect(now);
@@ -115,16 +115,14 @@ TEST_F(SessionStoreTest, BehavesLikeAPlainLeastRecentlyUsedListUnderRandomUse) {
         ASSERT_EQ(store.Touch(name), expected) << "step " << step;
         break;
       }
-      case 3:
-        clock_->Advance(std::chrono::milliseconds(random() % 400));
-        break;
+      case 3: FClock->Advance(std::chrono::milliseconds(random() % 400)); break;
     }
     ASSERT_LE(store.Count(), kCeiling);
   }
 }
 
 TEST_F(SessionStoreTest, EndAllEndsEverySession) {
-  TDSSessionStore store(clock_);
+  TDSSessionStore store(FClock);
   const std::string a = store.Create();
   const std::string b = store.Create();
   store.EndAll();

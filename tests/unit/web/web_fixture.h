@@ -21,26 +21,26 @@ inline constexpr char kHistoryPath[] = "/Orvelle/Tamsk/CallerID/GetCallHistory";
 class WebFixture : public ::testing::Test {
  protected:
   explicit WebFixture(std::string_view page_template = service::MonitorPageTemplate())
-      : web_(std::make_shared<service::WebRequestLayer>(state_, clock_, page_template)) {}
+      : FWeb(std::make_shared<service::WebRequestLayer>(FState, FClock, page_template)) {}
 
   void SetUp() override {
-    server_ = std::make_unique<service::HttpServer>(web_);
-    server_->SetPort(0);
-    server_->Activate();
-    port_ = server_->BoundPort();
+    FServer = std::make_unique<service::HttpServer>(FWeb);
+    FServer->SetPort(0);
+    FServer->Activate();
+    FPort = FServer->BoundPort();
   }
-  void TearDown() override { server_->Deactivate(); }
+  void TearDown() override { FServer->Deactivate(); }
 
   TestAnswer Get(const std::string& target,
                  const std::vector<std::pair<std::string, std::string>>& headers = {}) {
-    return Fetch(port_, "GET", target, headers);
+    return Fetch(FPort, "GET", target, headers);
   }
 
-  std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
-  service::HostState state_;
-  std::shared_ptr<service::WebRequestLayer> web_;
-  std::unique_ptr<service::HttpServer> server_;
-  uint16_t port_ = 0;
+  std::shared_ptr<FakeClock> FClock = std::make_shared<FakeClock>();
+  service::HostState FState;
+  std::shared_ptr<service::WebRequestLayer> FWeb;
+  std::unique_ptr<service::HttpServer> FServer;
+  uint16_t FPort = 0;
 };
 
 }  // namespace zarvo::fakes

@@ -20,17 +20,17 @@ HANDLE Open(const std::string& path, DWORD access, DWORD share) {
 
 class FilesWin : public ::testing::Test {
  protected:
-  fakes::TempRoot root_;
+  fakes::TempRoot FRoot;
 };
 
 TEST_F(FilesWin, AppendNeverCreatesAndAddsAtTheEnd) {
-  const std::string path = root_.path() + "\\CallerIDLog.txt";
+  const std::string path = FRoot.path() + "\\CallerIDLog.txt";
   EXPECT_FALSE(FileExists(path));
   EXPECT_EQ(OpenForAppend(path), nullptr);
   EXPECT_FALSE(FileExists(path));
-  EXPECT_FALSE(FileExists(root_.path()));  // a folder is no file
+  EXPECT_FALSE(FileExists(FRoot.path()));  // a folder is no file
 
-  root_.WriteFile("CallerIDLog.txt", "earlier\r\n");
+  FRoot.WriteFile("CallerIDLog.txt", "earlier\r\n");
   ASSERT_TRUE(FileExists(path));
   auto log = OpenForAppend(path);
   ASSERT_NE(log, nullptr);
@@ -43,7 +43,7 @@ TEST_F(FilesWin, AppendNeverCreatesAndAddsAtTheEnd) {
 }
 
 TEST_F(FilesWin, WhileOpenOthersMayReadButNotWriteOrDelete) {
-  const std::string path = root_.WriteFile("CallerIDLog.txt", "");
+  const std::string path = FRoot.WriteFile("CallerIDLog.txt", "");
   auto log = OpenForAppend(path);
   ASSERT_NE(log, nullptr);
 
@@ -61,7 +61,7 @@ TEST_F(FilesWin, WhileOpenOthersMayReadButNotWriteOrDelete) {
 }
 
 TEST_F(FilesWin, InstallerSeesHeldFilesAndClearsReadOnly) {
-  const std::string path = root_.WriteFile("ZarvoCallerIDService.exe", "old");
+  const std::string path = FRoot.WriteFile("ZarvoCallerIDService.exe", "old");
   EXPECT_TRUE(CanOpenExclusively(path));
   HANDLE holder = Open(path, GENERIC_READ, FILE_SHARE_READ);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
@@ -78,7 +78,7 @@ TEST_F(FilesWin, InstallerSeesHeldFilesAndClearsReadOnly) {
 }
 
 TEST_F(FilesWin, ProgramFilesAreWrittenWholeIntoNewFolders) {
-  const std::string path = root_.path() + "\\new\\folder\\DllZarvoCaller.dll";
+  const std::string path = FRoot.path() + "\\new\\folder\\DllZarvoCaller.dll";
   const std::vector<uint8_t> bytes = {'M', 'Z', 0, 1, 2, 0xFF};
   WriteProgramFile(path, bytes);
   EXPECT_EQ(fakes::TempRoot::ReadFile(path), std::string("MZ\0\1\2\xFF", 6));

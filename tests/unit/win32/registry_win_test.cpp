@@ -15,8 +15,8 @@ const std::string kPath = "Software\\OrvelleTamsk\\ZarvoCallerID\\v1";
 
 class RegistryWin : public ::testing::Test {
  protected:
-  fakes::TempRoot root_;
-  std::unique_ptr<Registry> registry_ = OpenMachineRegistry();
+  fakes::TempRoot FRoot;
+  std::unique_ptr<Registry> FRegistry = OpenMachineRegistry();
 };
 
 TEST_F(RegistryWin, ValuesKeepTheirTypeAndBytesAsTheSystemStoresThem) {
@@ -30,10 +30,10 @@ TEST_F(RegistryWin, ValuesKeepTheirTypeAndBytesAsTheSystemStoresThem) {
       {"List", MakeMultiStringValue({"a", "bc"})},
   };
   {
-    auto key = registry_->CreateKey(RegHive::LocalMachine, kPath);
+    auto key = FRegistry->CreateKey(RegHive::LocalMachine, kPath);
     for (const auto& [name, value] : values) key->SetValue(name, value);
   }
-  auto key = registry_->OpenKey(RegHive::LocalMachine, kPath, RegAccess::ReadOnly);
+  auto key = FRegistry->OpenKey(RegHive::LocalMachine, kPath, RegAccess::ReadOnly);
   ASSERT_NE(key, nullptr);
   for (const auto& [name, value] : values) {
     const auto read = key->QueryValue(name);
@@ -57,10 +57,10 @@ TEST_F(RegistryWin, ValuesKeepTheirTypeAndBytesAsTheSystemStoresThem) {
 }
 
 TEST_F(RegistryWin, ReadOnlyOpensRefuseChangesAndNeverCreate) {
-  EXPECT_EQ(registry_->OpenKey(RegHive::LocalMachine, kPath, RegAccess::ReadOnly), nullptr);
-  EXPECT_FALSE(registry_->KeyExists(RegHive::LocalMachine, "Software\\OrvelleTamsk"));
-  registry_->CreateKey(RegHive::LocalMachine, kPath)->SetValue("Port", MakeDWordValue(1));
-  auto key = registry_->OpenKey(RegHive::LocalMachine, kPath, RegAccess::ReadOnly);
+  EXPECT_EQ(FRegistry->OpenKey(RegHive::LocalMachine, kPath, RegAccess::ReadOnly), nullptr);
+  EXPECT_FALSE(FRegistry->KeyExists(RegHive::LocalMachine, "Software\\OrvelleTamsk"));
+  FRegistry->CreateKey(RegHive::LocalMachine, kPath)->SetValue("Port", MakeDWordValue(1));
+  auto key = FRegistry->OpenKey(RegHive::LocalMachine, kPath, RegAccess::ReadOnly);
   ASSERT_NE(key, nullptr);
   try {
     key->SetValue("Port", MakeDWordValue(2));
@@ -74,10 +74,10 @@ TEST_F(RegistryWin, ReadOnlyOpensRefuseChangesAndNeverCreate) {
 
 TEST_F(RegistryWin, KeysAndValuesAreListedAndDeletedWithTheirSubtrees) {
   {
-    auto key = registry_->CreateKey(RegHive::LocalMachine, kPath + "\\Deep\\Deeper");
+    auto key = FRegistry->CreateKey(RegHive::LocalMachine, kPath + "\\Deep\\Deeper");
     key->SetValue("x", MakeStringValue("1"));
   }
-  auto key = registry_->CreateKey(RegHive::LocalMachine, kPath);
+  auto key = FRegistry->CreateKey(RegHive::LocalMachine, kPath);
   for (const char* name : {"Port", "CallLogBaseURL", "Alpha"})
     key->SetValue(name, MakeStringValue(name));
   EXPECT_EQ(key->ValueNames(), fakes::InRegistryListingOrder({"Port", "CallLogBaseURL", "Alpha"}));
@@ -85,19 +85,19 @@ TEST_F(RegistryWin, KeysAndValuesAreListedAndDeletedWithTheirSubtrees) {
   EXPECT_TRUE(key->DeleteValue("port"));
   EXPECT_FALSE(key->DeleteValue("Port"));
 
-  EXPECT_TRUE(registry_->DeleteKey(RegHive::LocalMachine, kPath));
-  EXPECT_FALSE(registry_->KeyExists(RegHive::LocalMachine, kPath + "\\Deep"));
-  EXPECT_TRUE(registry_->KeyExists(RegHive::LocalMachine, "Software\\OrvelleTamsk\\ZarvoCallerID"));
-  EXPECT_FALSE(registry_->DeleteKey(RegHive::LocalMachine, kPath));
+  EXPECT_TRUE(FRegistry->DeleteKey(RegHive::LocalMachine, kPath));
+  EXPECT_FALSE(FRegistry->KeyExists(RegHive::LocalMachine, kPath + "\\Deep"));
+  EXPECT_TRUE(FRegistry->KeyExists(RegHive::LocalMachine, "Software\\OrvelleTamsk\\ZarvoCallerID"));
+  EXPECT_FALSE(FRegistry->DeleteKey(RegHive::LocalMachine, kPath));
   // The open handle now points at a deleted key: reads find nothing,
   // writes are refused.
   EXPECT_EQ(key->QueryValue("Alpha"), std::nullopt);
   EXPECT_THROW(key->SetValue("Alpha", MakeStringValue("again")), RegistryError);
-  EXPECT_THROW(registry_->DeleteKey(RegHive::LocalMachine, ""), RegistryError);
+  EXPECT_THROW(FRegistry->DeleteKey(RegHive::LocalMachine, ""), RegistryError);
 }
 
 TEST_F(RegistryWin, EveryOpenUsesTheViewOf32BitPrograms) {
-  registry_->CreateKey(RegHive::LocalMachine, kPath)->SetValue("Port", MakeDWordValue(7));
+  FRegistry->CreateKey(RegHive::LocalMachine, kPath)->SetValue("Port", MakeDWordValue(7));
   // Opened in the 32-bit view by hand, the key is there with our value; on
   // 64-bit Windows the 64-bit view would not have it.
   HKEY raw = nullptr;

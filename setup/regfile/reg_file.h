@@ -1,4 +1,4 @@
-// regist.h - the .reg settings file: reading, lookup of the file, and writing to the store.
+// reg_file.h - the .reg settings file: reading, lookup of the file, and writing to the store.
 //
 // The reader is the one place that defines which .reg text the setup
 // accepts (see ParseRegFile). The writers put a parsed file or a model into
