@@ -145,6 +145,10 @@ TEST_F(HttpServerTest, AFailingHandlerBecomesA500Answer) {
 TEST_F(HttpServerTest, PastTheConnectionLimitANewClientIsAnswered503AtOnce) {
   HttpServerLimits limits;
   limits.max_connections = 2;
+  // One thread accepts in arrival order, so both idle clients are counted
+  // before the third is looked at; with several, the third may be taken
+  // first by a thread of its own.
+  limits.threads = 1;
   Start(limits);
   auto first = Idle();
   auto second = Idle();
