@@ -146,6 +146,10 @@ void DrawPicture(HDC dc, HBITMAP picture, const RECT& area) {
 }
 
 TWin32Form::~TWin32Form() {
+  for (const TPlaced& placed : FPlaced) {
+    ::RemovePropW(placed.Handle, kControlNameProperty);
+    if (placed.NameAtom != 0) ::GlobalDeleteAtom(placed.NameAtom);
+  }
   if (FHandle != nullptr) {
     ::SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);
     ::DestroyWindow(FHandle);
@@ -158,6 +162,14 @@ HWND TWin32Form::Control(std::string_view name) const {
   for (const TPlaced& placed : FPlaced)
     if (placed.Name == name) return placed.Handle;
   return nullptr;
+}
+
+std::string PlacedControlName(HWND control) {
+  const auto atom =
+      static_cast<ATOM>(reinterpret_cast<UINT_PTR>(::GetPropW(control, kControlNameProperty)));
+  wchar_t name[256];
+  const UINT length = atom != 0 ? ::GlobalGetAtomNameW(atom, name, 256) : 0;
+  return Utf8(std::wstring_view(name, length));
 }
 
 std::string TWin32Form::NameOf(HWND control) const {
@@ -226,7 +238,11 @@ HWND TWin32Form::Add(HWND parent, const wchar_t* cls, const forms::TControlLook&
       WS_CHILD | style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
   ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font(look.Font)), FALSE);
-  FPlaced.push_back({control, look.Name, look.Rect, look.Font});
+  const ATOM name_atom = ::GlobalAddAtomW(Wide(look.Name).c_str());
+  if (name_atom != 0)
+    ::SetPropW(control, kControlNameProperty,
+               reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(name_atom)));
+  FPlaced.push_back({control, look.Name, look.Rect, look.Font, name_atom});
   return control;
 }
 

@@ -45,6 +45,14 @@ void DrawPicture(HDC dc, HBITMAP picture, const RECT& area);
 // WS_EX_RTLREADING on a mirrored control would turn the reading order back.
 inline constexpr DWORD kRightToLeft = WS_EX_LAYOUTRTL;
 
+// Each placed control carries its name in this window property, as a
+// global atom, so that a program outside (an automation tool, the smoke
+// test's driver) finds a control by the name the form's code uses.
+inline constexpr wchar_t kControlNameProperty[] = L"ZarvoControlName";
+// The name a placed control carries; empty for any other window. Works on
+// the windows of other processes.
+std::string PlacedControlName(HWND control);
+
 // Ids of the form's own messages.
 inline constexpr UINT kRunOwedChecks = WM_APP + 1;
 
@@ -110,6 +118,7 @@ class TWin32Form {
     std::string Name;
     forms::TRect Rect;
     forms::TFont Font;
+    ATOM NameAtom;
   };
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -191,6 +191,30 @@ TEST_F(StartFormTest, CustomChoiceShowsTheNoticeAndDropsTheShield) {
   EXPECT_FALSE(FForm.Closed());
 }
 
+TEST_F(Win32FormTest, EveryPlacedControlCarriesItsNameUntilTheFormGoes) {
+  std::vector<HWND> children;
+  {
+    win32::TForm2 form{FFlow};
+    ::EnumChildWindows(
+        form.Handle(),
+        [](HWND child, LPARAM list) {
+          reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    ASSERT_FALSE(children.empty());
+    for (HWND child : children) {
+      EXPECT_FALSE(form.NameOf(child).empty());
+      EXPECT_EQ(win32::PlacedControlName(child), form.NameOf(child));
+    }
+    EXPECT_EQ(win32::PlacedControlName(form.Handle()), "");
+    EXPECT_NE(::GlobalFindAtomW(L"Rbtn_Custom"), 0);
+  }
+  // The names are global atoms: a form that leaves its own behind would
+  // fill the system's table, one form at a time.
+  EXPECT_EQ(::GlobalFindAtomW(L"Rbtn_Custom"), 0);
+}
+
 TEST_F(Win32FormTest, StartFormInstallLeavesTheChoiceAndEveryOtherCloseQuits) {
   const struct {
     const char* how;
@@ -484,6 +508,37 @@ TEST_F(InstallWindowTest, AnOperatingSystemErrorShowsTheErrorBoxAndEscapeEndsWit
   ::PostMessageW(window->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
   Pump();
   EXPECT_EQ(window->ExitCode(), forms::install_window::kExitFailed);
+}
+
+TEST_F(InstallWindowTest, AMissingOrDamagedSettingsFileIsToldAndNothingOfItIsWritten) {
+  const std::string path = FRoot.path() + "/setup/ZarvoCallerID.reg";
+  const struct {
+    const char* what;
+    std::string contents;  // empty: no file
+  } cases[] = {{"missing", ""},
+               // Good values first: none of them may reach the store.
+               {"damaged", std::string(kSettingsFile) + "\"CallLogTimeout\"=dword:xyz\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path);
+    if (!c.contents.empty()) FRoot.WriteFile("setup/ZarvoCallerID.reg", c.contents);
+    {
+      FFlow.SetupState = kStateSettingsForm;
+      win32::TForm1 form{FFlow};
+      form.Show();
+      Pump();
+      EXPECT_EQ(FBoxes.Take(), std::vector<std::string>{kRegFileNotFound});
+      EXPECT_EQ(WindowText(form.Box("Port")), "");
+      ::SendMessageW(form.Btn_Setup, BM_CLICK, 0, 0);
+      EXPECT_EQ(FFlow.SetupState, kStateCustomInstall);
+      EXPECT_EQ(FFlow.CustomSettings->Count(), 0);
+    }
+    // The "S" switch imports nothing, and the installation goes on.
+    auto window = Window();
+    ASSERT_TRUE(window->FormCreate({"S", "x"}));
+    EXPECT_TRUE(window->TimerRunning());
+    EXPECT_FALSE(FRegistry.Get(zarvo::fakes::kServiceSettingsKey, "Port").has_value());
+  }
 }
 
 TEST_F(InstallWindowTest, ClosingTheStartFormQuitsWithoutTouchingAnything) {
