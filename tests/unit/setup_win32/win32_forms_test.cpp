@@ -305,6 +305,28 @@ TEST_F(SettingsFormTest, LooksAsDrawnAndLoadsTheBoxesByName) {
   Screenshot("win32_settings_form");
 }
 
+TEST_F(SettingsFormTest, AChangeOfDpiLaysTheWholeFormOutAgain) {
+  // As on a move to a monitor at 150 %: the system suggests the new frame.
+  const int dpi = static_cast<int>(FForm.Dpi()) * 3 / 2;
+  SCROLLINFO before{sizeof before, SIF_RANGE, 0, 0, 0, 0, 0};
+  ::GetScrollInfo(FForm.ScrollBox1, SB_VERT, &before);
+  const int box_width = ClientSize(Box("Port")).cx;
+  RECT frame;
+  ::GetWindowRect(FForm.Handle(), &frame);
+  RECT suggested{frame.left, frame.top, frame.left + (frame.right - frame.left) * 3 / 2,
+                 frame.top + (frame.bottom - frame.top) * 3 / 2};
+  ::SendMessageW(FForm.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(static_cast<int>(FForm.Dpi()), dpi);
+  EXPECT_NEAR(ClientSize(FForm.Btn_Setup).cx, ::MulDiv(97, dpi, 96), 1);
+  EXPECT_EQ(FontOf(FForm.Btn_Setup).lfHeight, -::MulDiv(12, dpi, 96));
+  EXPECT_EQ(FontOf(FForm.Lab_Warning).lfHeight, -::MulDiv(13, dpi, 96));
+  EXPECT_NEAR(ClientSize(Box("Port")).cx, box_width * 3 / 2, 1);
+  SCROLLINFO after{sizeof after, SIF_RANGE, 0, 0, 0, 0, 0};
+  ::GetScrollInfo(FForm.ScrollBox1, SB_VERT, &after);
+  EXPECT_NEAR(after.nMax + 1, (before.nMax + 1) * 3 / 2, 1) << "the scroll range kept the old DPI";
+}
+
 TEST_F(SettingsFormTest, TheFocusedBoxIsScrolledIntoView) {
   EXPECT_EQ(FForm.ScrollPosition(), 0);
   ::SetFocus(Box("CallHistoryPassword"));
