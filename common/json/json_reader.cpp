@@ -5,6 +5,10 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+
 namespace zarvo::json {
 namespace {
 
@@ -23,9 +27,8 @@ class DepthLimit {
   bool Int64(int64_t i) { return FDoc.Int64(i); }
   bool Uint64(uint64_t u) { return FDoc.Uint64(u); }
   bool Double(double d) { return FDoc.Double(d); }
-  bool RawNumber(const char* str, SizeType length, bool copy) {
-    return FDoc.RawNumber(str, length, copy);
-  }
+  // The reader hands every number over as its text (see ParseJson).
+  bool RawNumber(const char* str, SizeType length, bool) { return Number(str, str + length); }
   bool String(const char* str, SizeType length, bool copy) {
     return FDoc.String(str, length, copy);
   }
@@ -44,6 +47,37 @@ class DepthLimit {
  private:
   bool Enter() { return ++FDepth <= FMaxDepth; }
 
+  // The types the reader gives a number itself: integers as the smallest
+  // of int, unsigned, int64 and uint64 that holds them, every other number
+  // as the nearest double.
+  bool Number(const char* first, const char* last) {
+    const std::string_view text(first, static_cast<size_t>(last - first));
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+      if (text.front() == '-') {
+        int64_t value = 0;
+        if (std::from_chars(first, last, value).ec == std::errc{})
+          return value >= INT32_MIN ? FDoc.Int(static_cast<int>(value)) : FDoc.Int64(value);
+      } else {
+        uint64_t value = 0;
+        if (std::from_chars(first, last, value).ec == std::errc{})
+          return value <= UINT32_MAX ? FDoc.Uint(static_cast<unsigned>(value)) : FDoc.Uint64(value);
+      }
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc::result_out_of_range) {
+      // Past a double's range the reader's own reading holds: too small is
+      // zero, too large fails the parse.
+      rapidjson::Document alone;
+      alone.Parse(first, text.size());
+      if (alone.HasParseError() || !alone.IsNumber()) return false;
+      value = alone.GetDouble();
+    } else if (error != std::errc{} || end != last) {
+      return false;
+    }
+    return FDoc.Double(value);
+  }
+
   rapidjson::Document& FDoc;
   const unsigned FMaxDepth;
   unsigned FDepth = 0;
@@ -52,8 +86,13 @@ class DepthLimit {
 }  // namespace
 
 bool ParseJson(rapidjson::Document& doc, std::string_view text, unsigned max_depth) {
-  constexpr unsigned kFlags =
-      rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+  // Numbers as text, read by the handler: the reader's fast reading of a
+  // long number can miss the nearest double (so a value written back and
+  // read again would drift), and its full-precision reading gets a zero
+  // with a large exponent wrong.
+  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag |
+                              rapidjson::kParseValidateEncodingFlag |
+                              rapidjson::kParseNumbersAsStringsFlag;
   rapidjson::MemoryStream bytes(text.data(), text.size());
   rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(bytes);
   bool parsed = false;

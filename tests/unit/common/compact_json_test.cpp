@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "common/json/json_reader.h"
@@ -70,6 +73,51 @@ TEST(CompactJson, WritesAnyDepthWithoutRecursion) {
     inner = &(*inner)[0];
   }
   EXPECT_EQ(WriteCompact(d), std::string(kDepth, '[') + std::string(kDepth, ']'));
+}
+
+// A number read, written and read again is the same number: a history
+// entry must not change each time its file is written back.
+TEST(JsonReader, NumbersReadBackFromTheirOwnTextUnchanged) {
+  for (const char* number :
+       {"1000000000000000000000000000000", "0.1", "-0.5", "1e300", "123456789.123456789",
+        "2.2250738585072014e-308", "1.7976931348623157e308", "18446744073709551616"}) {
+    SCOPED_TRACE(number);
+    rapidjson::Document first, again;
+    ASSERT_TRUE(ParseJson(first, std::string("[") + number + "]"));
+    const std::string text = WriteCompact(first);
+    ASSERT_TRUE(ParseJson(again, text));
+    EXPECT_EQ(again[0].GetDouble(), first[0].GetDouble()) << text;
+    EXPECT_EQ(WriteCompact(again), text);
+    // And the reading is the nearest double, as the standard library's.
+    EXPECT_EQ(first[0].GetDouble(), std::strtod(number, nullptr));
+  }
+}
+
+TEST(JsonReader, NumbersKeepTheirTypesAndTheEdgesOfTheRange) {
+  rapidjson::Document doc;
+  ASSERT_TRUE(ParseJson(doc,
+                        "[0,-0,-1,2147483647,2147483648,4294967296,-2147483649,"
+                        "18446744073709551615,-9223372036854775808,0.5,-0.0,"
+                        "0.000e300,-0.000e300,1e-400]"));
+  EXPECT_TRUE(doc[0].IsInt() && doc[0].IsUint());
+  EXPECT_TRUE(doc[1].IsInt());
+  EXPECT_EQ(doc[2].GetInt(), -1);
+  EXPECT_TRUE(doc[3].IsInt());
+  EXPECT_TRUE(doc[4].IsUint() && !doc[4].IsInt());
+  EXPECT_TRUE(doc[5].IsUint64() && !doc[5].IsUint());
+  EXPECT_TRUE(doc[6].IsInt64() && !doc[6].IsInt());
+  EXPECT_EQ(doc[7].GetUint64(), UINT64_MAX);
+  EXPECT_EQ(doc[8].GetInt64(), INT64_MIN);
+  EXPECT_TRUE(doc[9].IsDouble());
+  EXPECT_TRUE(doc[10].IsDouble() && std::signbit(doc[10].GetDouble()));
+  // Zero whatever its exponent, and too small to hold is zero.
+  for (rapidjson::SizeType i = 11; i < 14; ++i) EXPECT_EQ(doc[i].GetDouble(), 0.0) << i;
+  EXPECT_EQ(WriteCompact(doc),
+            "[0,0,-1,2147483647,2147483648,4294967296,-2147483649,18446744073709551615,"
+            "-9223372036854775808,0.5,-0,0,-0,0]");
+  // Too large to hold fails the whole text, which is kept as it was.
+  EXPECT_FALSE(ParseJson(doc, "[1e400]"));
+  EXPECT_EQ(doc.Size(), 14u);
 }
 
 TEST(JsonReader, ReadsWithinTheDepthLimitAndRefusesEverythingElse) {
