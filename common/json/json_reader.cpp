@@ -6,6 +6,7 @@
 #include <rapidjson/reader.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -66,11 +67,13 @@ class DepthLimit {
     double value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
     if (error == std::errc::result_out_of_range) {
-      // Past a double's range the reader's own reading holds: too small is
-      // zero, too large fails the parse.
+      // Past a double's range: too small reads as zero, as the reader's
+      // own reading has it; too large fails the parse (where that reading
+      // would give infinity, which no JSON text can hold).
       rapidjson::Document alone;
       alone.Parse(first, text.size());
-      if (alone.HasParseError() || !alone.IsNumber()) return false;
+      if (alone.HasParseError() || !alone.IsNumber() || !std::isfinite(alone.GetDouble()))
+        return false;
       value = alone.GetDouble();
     } else if (error != std::errc{} || end != last) {
       return false;

@@ -115,9 +115,17 @@ TEST(JsonReader, NumbersKeepTheirTypesAndTheEdgesOfTheRange) {
   EXPECT_EQ(WriteCompact(doc),
             "[0,0,-1,2147483647,2147483648,4294967296,-2147483649,18446744073709551615,"
             "-9223372036854775808,0.5,-0,0,-0,0]");
-  // Too large to hold fails the whole text, which is kept as it was.
-  EXPECT_FALSE(ParseJson(doc, "[1e400]"));
-  EXPECT_EQ(doc.Size(), 14u);
+  // Too large to hold fails the whole text, which is kept as it was,
+  // whether the size is in the exponent or in the digits.
+  for (const char* text : {"[1e400]", "[1000000000000000000000000000e300]",
+                           "[-17976931348623159077293051907890247336179769789423065727343008115"
+                           "77326758055009631327084773224075360211201138798713933576587897688144"
+                           "16622492847430639474124377767893424865485276302219601246094119453082"
+                           "95208500576883815068234246288147391311054082723716335051068458629823"
+                           "99472459384797163048353563296242241372160]"}) {
+    EXPECT_FALSE(ParseJson(doc, text)) << text;
+    EXPECT_EQ(doc.Size(), 14u);
+  }
 }
 
 TEST(JsonReader, ReadsWithinTheDepthLimitAndRefusesEverythingElse) {
